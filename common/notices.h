@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shell.h"
+
+#include <QString>
+
+class QWidget;
+
+// The notices of every window: a one-button notice and a confirmation that runs a
+// shell command. Texts arrive already converted with CN; only the buttons are converted here.
+namespace Notices {
+
+inline constexpr const char *Exclamatory = "Dialog_Exclamatory_Mark.gif";
+inline constexpr const char *EmptyTrash = "Dialog_Empty_Trash.gif";
+
+void showDialog(QWidget *parent, const QString &text, const char *icon = Exclamatory,
+                const char *button = "OK   ");
+
+// Asks question (OK / Cancel); on OK runs command and shows doneText when it succeeded,
+// otherwise a notice that names the failure with the tool's first error line. The closing
+// notice carries noticeIcon, the window's own notice icon. Returns true when the command
+// ran and succeeded.
+bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
+          const char *noticeIcon = Exclamatory);
+
+// The notice after a command that ran: doneText on success, the failure notice otherwise.
+// For callers that run their own commands (Shell::run) and owe the user the same report.
+// The failure text is "Failed: " + the tool's first error line (or "command error").
+void reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
+                  const char *noticeIcon = Exclamatory);
+QString failureText(const Shell::Result &result);
+
+} // namespace Notices

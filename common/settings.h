@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextCodec;
+
+// The process-wide GBK codec behind CN, looked up once before main runs.
+extern QTextCodec *gbk_codec;
+
+// Turns an 8-bit GBK text (one character per byte) into Unicode. Every fixed text of the
+// user interface goes through it; plain ASCII comes back unchanged.
+QString CN(const QString &text);
+QString CN(const char *text);
+
+// KEY::VALUE files of the application directory (the current working directory):
+// "system.txt", "setup.txt" and "software.txt". This file is the only one that writes them.
+namespace Ini {
+
+// The pieces of one line: split at every "::", empty pieces dropped.
+QStringList splitLine(const QString &line);
+
+// Full path of a file of the application directory ("system.txt" -> "<cwd>/system.txt").
+QString appFile(const QString &fileName);
+
+// Lines of a settings file without their line ends; empty when it cannot be opened.
+// `opened` tells a missing file from an empty one.
+QStringList readLines(const QString &fileName, bool *opened = nullptr);
+
+// Value of the first line of system.txt whose key is key; "" when none.
+QString read(const QString &key);
+QString read(const QString &fileName, const QString &key);
+
+// Rewrites system.txt with every line of that key set to key::value, whole or nothing.
+// A key that is not in the file is never added; a missing or empty file is not created.
+void write(const QString &key, const QString &value);
+
+// Records command as the opener of path's extension in setup.txt (one line per extension,
+// the newest last).
+void recordOpener(const QString &command, const QString &path);
+
+// The extension by the opener rule: the last "."-piece of the lower-cased last path
+// component (the whole name when it has no dot).
+QString openerExtension(const QString &path);
+
+// Replaces a settings file whole or not at all, keeping its permissions.
+bool replaceFile(const QString &fileName, const QByteArray &contents);
+
+} // namespace Ini

@@ -1,0 +1,111 @@
+#include "zmessagebox.h"
+
+#include "modalseam.h"
+#include "res_icon_reader.h"
+#include "zbasedialog.h"
+#include "zpushbutton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int boxWidth = 220;
+
+// Icon and text side by side, the buttons in a row below; sized for the phone screen.
+ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
+{
+    auto *box = new ZBaseDialog(parent, "ZMessageBox");
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto *top = new QHBoxLayout;
+    auto *iconLabel = new QLabel(box);
+    iconLabel->setObjectName(QStringLiteral("ZMessageBox_icon"));
+    iconLabel->setPixmap(icon);
+    iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    top->addWidget(iconLabel);
+    auto *textLabel = new QLabel(text, box);
+    textLabel->setObjectName(QStringLiteral("ZMessageBox_text"));
+    textLabel->setWordWrap(true);
+    textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setMinimumWidth(boxWidth - icon.width() - 24);
+    top->addWidget(textLabel, 1);
+    outer->addLayout(top);
+    box->setStyleSheet(QStringLiteral("ZBaseDialog { border: 1px solid #1f3a5f; }"));
+    return box;
+}
+
+void fitOnScreen(QWidget *box)
+{
+    box->adjustSize();
+    box->resize(boxWidth, std::min(box->sizeHint().height(), 300));
+}
+
+} // namespace
+
+int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString &text,
+                             const QString &button0, const QString &button1, const QString &button2,
+                             int, const QString &iconName)
+{
+    ModalRequest req {QStringLiteral("message"), text, iconName, {}, {}};
+    const QString texts[3] = {button0, button1, button2};
+    for (const QString &t : texts)
+        if (!t.isNull())
+            req.buttons << t;
+    if (auto answer = ModalSeam::ask(req))
+        return answer->button;
+
+    ZBaseDialog *box = makeBox(parent, icon, text);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    int result = -1;
+    ZPushButton *first = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        if (texts[i].isNull())
+            continue;
+        auto *b = new ZPushButton(texts[i], box);
+        b->setObjectName(QStringLiteral("ZMessageBox_button%1").arg(i));
+        b->setAutoDefault(true);
+        QObject::connect(b, &QPushButton::clicked, box, [box, &result, i] {
+            result = i;
+            box->accept();
+        });
+        row->addWidget(b);
+        if (!first)
+            first = b;
+    }
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+    fitOnScreen(box);
+    if (first) {
+        first->setDefault(true);
+        first->setFocus();
+    }
+    box->exec();
+    delete box;
+    return result;
+}
+
+int ZMessageBox::information(QWidget *parent, const QString &iconName, const QString &text,
+                             const QString &button0, const QString &button1, const QString &button2,
+                             int defaultButton)
+{
+    RES_ICON_Reader reader;
+    return information(parent, reader.getIcon(iconName), text, button0, button1, button2,
+                       defaultButton, iconName);
+}
+
+void ZMessageBox::timerMessage(QWidget *parent, const QString &iconName, const QString &text,
+                               int seconds, int)
+{
+    if (ModalSeam::ask({QStringLiteral("timer"), text, iconName, {}, {}}))
+        return;
+    RES_ICON_Reader reader;
+    ZBaseDialog *box = makeBox(parent, reader.getIcon(iconName), text);
+    fitOnScreen(box);
+    QTimer::singleShot(std::max(1, seconds) * 1000, box, &QDialog::accept);
+    box->exec();
+    delete box;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+// Modal message boxes in the phone's style.
+class ZMessageBox {
+public:
+    // Shows text with up to three buttons (a null text means no such button) and returns
+    // the index of the pressed one (0 = first), or -1 when the box was closed otherwise.
+    // iconName is the phone resource name of the icon, kept so that tests can read it.
+    static int information(QWidget *parent, const QPixmap &icon, const QString &text,
+                           const QString &button0, const QString &button1 = QString(),
+                           const QString &button2 = QString(), int defaultButton = 1,
+                           const QString &iconName = QString());
+    // The same, with the icon taken by its phone resource name.
+    static int information(QWidget *parent, const QString &iconName, const QString &text,
+                           const QString &button0, const QString &button1 = QString(),
+                           const QString &button2 = QString(), int defaultButton = 1);
+
+    // A message without buttons that closes itself after seconds.
+    static void timerMessage(QWidget *parent, const QString &iconName, const QString &text,
+                             int seconds = 1, int flags = 1);
+};

@@ -1,0 +1,181 @@
+#include "zmultilineedit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+constexpr QChar bullet(0x2022);
+}
+
+ZMultiLineEdit::ZMultiLineEdit(QWidget *parent, bool, int lines, const char *name)
+    : QPlainTextEdit(parent), m_lines(lines)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    if (isSingleLine()) {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTabChangesFocus(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(sizeHint().height());
+    }
+}
+
+QString ZMultiLineEdit::text() const
+{
+    return m_echo == Password ? m_secret : toPlainText();
+}
+
+void ZMultiLineEdit::setText(const QString &text)
+{
+    if (m_echo == Password) {
+        m_secret = text;
+        refreshMask();
+    } else {
+        setPlainText(text);
+        moveCursor(QTextCursor::End);
+    }
+}
+
+void ZMultiLineEdit::clear()
+{
+    m_secret.clear();
+    QPlainTextEdit::clear();
+}
+
+void ZMultiLineEdit::setFilter(const QRegularExpression &re, bool enabled)
+{
+    // Each character is tested on its own against the whole class.
+    m_filter = QRegularExpression(QRegularExpression::anchoredPattern(re.pattern()),
+                                  re.patternOptions());
+    m_filterOn = enabled;
+}
+
+bool ZMultiLineEdit::accepts(QChar c) const
+{
+    return !m_filterOn || m_filter.match(QString(c)).hasMatch();
+}
+
+QString ZMultiLineEdit::filtered(const QString &s) const
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+        if (isSingleLine() && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+            continue;
+        if (accepts(c))
+            out += c;
+    }
+    return out;
+}
+
+void ZMultiLineEdit::setEchoMode(EchoMode mode)
+{
+    if (mode == m_echo)
+        return;
+    const QString current = text();
+    m_echo = mode;
+    setText(current);
+}
+
+void ZMultiLineEdit::refreshMask()
+{
+    const bool wasModified = document()->isModified();
+    setPlainText(QString(m_secret.size(), bullet));
+    moveCursor(QTextCursor::End);
+    document()->setModified(wasModified);
+}
+
+void ZMultiLineEdit::setEdited(bool edited)
+{
+    document()->setModified(edited);
+}
+
+bool ZMultiLineEdit::edited() const
+{
+    return document()->isModified();
+}
+
+void ZMultiLineEdit::setWordWrap(int mode)
+{
+    setLineWrapMode(mode == 0 ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+}
+
+int ZMultiLineEdit::wordWrap() const
+{
+    return lineWrapMode() == QPlainTextEdit::NoWrap ? 0 : 1;
+}
+
+void ZMultiLineEdit::setIndent(int pixels)
+{
+    m_indent = pixels;
+    setViewportMargins(pixels, 0, 0, 0);
+}
+
+void ZMultiLineEdit::keyPressEvent(QKeyEvent *e)
+{
+    const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (isReturn && (isSingleLine() || !accepts(QLatin1Char('\n')))) {
+        e->ignore(); // lets a dialog take Return for its default button
+        return;
+    }
+    QString typed = isReturn ? QStringLiteral("\n") : e->text();
+    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.isPrint() || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+    });
+    if (m_echo == Password) {
+        if (e->key() == Qt::Key_Backspace) {
+            m_secret.chop(1);
+            refreshMask();
+            document()->setModified(true);
+        } else if (printable && !filtered(typed).isEmpty()) {
+            m_secret += filtered(typed);
+            refreshMask();
+            document()->setModified(true);
+        } else if (!printable) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        return;
+    }
+    if (printable && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        && filtered(typed) != typed) {
+        e->accept(); // a refused character
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+bool ZMultiLineEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void ZMultiLineEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    const QString text = filtered(source->text());
+    if (m_echo == Password) {
+        m_secret += text;
+        refreshMask();
+        document()->setModified(true);
+        return;
+    }
+    insertPlainText(text);
+}
+
+QSize ZMultiLineEdit::sizeHint() const
+{
+    if (!isSingleLine())
+        return QPlainTextEdit::sizeHint();
+    const int h = fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
+        + 2 * frameWidth() + 2;
+    return QSize(QPlainTextEdit::sizeHint().width(), h);
+}

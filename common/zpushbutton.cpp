@@ -1,0 +1,46 @@
+#include "zpushbutton.h"
+
+#include "qpopupmenu.h"
+#include "res_icon_reader.h"
+
+ZPushButton::ZPushButton(QWidget *parent, const char *name) : QPushButton(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+}
+
+ZPushButton::ZPushButton(const QString &text, QWidget *parent, const char *name)
+    : QPushButton(text, parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+}
+
+void ZPushButton::setPopup(QPopupMenu *menu)
+{
+    m_popup = menu;
+    setMenu(menu);
+}
+
+UTIL_PushButton::UTIL_PushButton(const QString &iconName, const QString &text, QWidget *parent,
+                                 Qt::WindowFlags, int width, int height)
+    : ZPushButton(text, parent)
+{
+    if (!iconName.isEmpty()) {
+        RES_ICON_Reader reader;
+        const QPixmap pm = reader.getIcon(iconName);
+        setIcon(pm);
+        setIconSize(pm.size());
+    }
+    setFixedSize(width > 0 ? width : defaultWidth(), height > 0 ? height : defaultHeight());
+}
+
+int UTIL_PushButton::defaultHeight()
+{
+    return 24;
+}
+
+int UTIL_PushButton::defaultWidth()
+{
+    return 48;
+}
