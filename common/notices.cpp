@@ -1,0 +1,42 @@
+#include "notices.h"
+
+#include "settings.h"
+#include "zmessagebox.h"
+
+#include <cstdio>
+
+namespace Notices {
+
+void showDialog(QWidget *parent, const QString &text, const char *icon, const char *button)
+{
+    ZMessageBox::information(parent, QString::fromLatin1(icon), text, CN(button), QString(),
+                             QString(), 1);
+}
+
+bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
+          const char *noticeIcon)
+{
+    const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Exclamatory), question,
+                                                 CN("OK   "), CN("Cancel"), QString(), 1);
+    std::fprintf(stderr, "information() returned %d\n", pressed);
+    if (pressed != 0)
+        return false;
+    const Shell::Result result = Shell::run(command);
+    reportResult(parent, result, doneText, noticeIcon);
+    return result.ok();
+}
+
+void reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
+                  const char *noticeIcon)
+{
+    showDialog(parent, result.ok() ? doneText : failureText(result), noticeIcon);
+}
+
+QString failureText(const Shell::Result &result)
+{
+    // The tool's own words say best what went wrong; a silent failure still names itself.
+    const QString reason = result.firstErrorLine.trimmed();
+    return reason.isEmpty() ? CN("Failed: command error") : CN("Failed: ") + reason;
+}
+
+} // namespace Notices
