@@ -40,7 +40,11 @@ ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
 void fitOnScreen(QWidget *box)
 {
     box->adjustSize();
-    box->resize(boxWidth, std::min(box->sizeHint().height(), 300));
+    // A wrapped text needs the height it takes at the box's own width.
+    QLayout *l = box->layout();
+    const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(boxWidth)
+                                              : box->sizeHint().height();
+    box->resize(boxWidth, std::min(height, 300));
 }
 
 } // namespace
@@ -68,6 +72,9 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
         auto *b = new ZPushButton(texts[i], box);
         b->setObjectName(QStringLiteral("ZMessageBox_button%1").arg(i));
         b->setAutoDefault(true);
+        // Three buttons of the style's 80-pixel minimum would not fit the box: they share it.
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(texts[i]) + 8);
         QObject::connect(b, &QPushButton::clicked, box, [box, &result, i] {
             result = i;
             box->accept();

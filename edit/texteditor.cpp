@@ -1,0 +1,255 @@
+#include "texteditor.h"
+
+#include "encodingtable.h"
+#include "filedialog.h"
+#include "qpopupmenu.h"
+#include "settings.h"
+#include "textfeeder.h"
+#include "util_cst.h"
+#include "zmessagebox.h"
+#include "zmultilineedit.h"
+#include "zpushbutton.h"
+#include "zscrollview.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextCodec>
+
+QTextCodec *F_codec = nullptr;
+
+namespace {
+const QString WaitingIcon = QStringLiteral("Dialog_Waiting.gif");
+const QString ErrorIcon = QStringLiteral("Dialog_Error.gif");
+}
+
+TextEditor::TextEditor(bool editorMode, QWidget *parent, const char *name, Qt::WindowFlags f)
+    : ZMainWidget(editorMode, parent, name, f)
+{
+    // The text takes all of the window above the soft keys.
+    getTitleBarWidget()->hide();
+    sv = new ZScrollView(this, "sv");
+    sv->enableClipper(true);
+    edit = new ZMultiLineEdit(nullptr, false, 10, "edit");
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    sv->addChild(edit, 1);
+    edit->setEdited(false);
+    setContentWidget(sv);
+    feeder = new TextFeeder(edit, this);
+    connect(feeder, &TextFeeder::finished, this, &TextEditor::textLoaded);
+
+    auto *cst = new UTIL_CST(this, CN("Save"), QStringLiteral("CST_Menu"),
+                             QStringLiteral("CST_Exit"));
+    connect(cst->getRightBtn(), &QPushButton::clicked, this, &QWidget::close);
+    connect(cst->getMidBtn(), &QPushButton::clicked, this, &TextEditor::save);
+
+    codeMenu = new QPopupMenu(this, "codeMenu");
+    for (int row = 0; row < EncodingTable::Count; ++row)
+        codecItems[row] = codeMenu->insertItem(CN(EncodingTable::at(row).itemText));
+    connect(codeMenu, &QPopupMenu::activated, this, &TextEditor::menuSelect);
+
+    mainMenu = new QPopupMenu(this, "mainMenu");
+    aboutItem = mainMenu->insertItem(CN("About   "));
+    mainMenu->insertSeparator();
+    mainMenu->insertItem(CN("Code  "), codeMenu);
+    mainMenu->insertSeparator();
+    wrapItem = mainMenu->insertItem(CN("Word wrap "));
+    saveItem = mainMenu->insertItem(CN("Save file"));
+    saveAsItem = mainMenu->insertItem(CN("Save as  "));
+    fullItem = mainMenu->insertItem(CN("Fullscreen"));
+    connect(mainMenu, &QPopupMenu::activated, this, &TextEditor::selectMenu);
+    cst->getLeftBtn()->setPopup(mainMenu);
+    setCSTWidget(cst);
+
+    for (int item : codecItems)
+        codeMenu->setItemChecked(item, false);
+    const int row = EncodingTable::rowOfValue(iniRead(QStringLiteral("Codec")));
+    F_codec = EncodingTable::codec(row);
+    codeMenu->setItemChecked(codecItems[row], true);
+
+    askReplace = true;
+    const QString file = iniRead(QStringLiteral("TXTFile"));
+    load(file);
+    fileName = file;
+
+    const bool wrap = iniRead(QStringLiteral("newline")) != QLatin1String("0");
+    edit->setWordWrap(wrap ? 1 : 0);
+    mainMenu->setItemChecked(wrapItem, wrap);
+    mainMenu->setItemChecked(fullItem, false);
+}
+
+void TextEditor::selectMenu(int id)
+{
+    if (id == aboutItem)
+        showAboutDialog();
+    else if (id == saveItem)
+        save();
+    else if (id == saveAsItem)
+        showSaveDialog();
+    else if (id == wrapItem)
+        toggleWordWrap();
+    else if (id == fullItem)
+        toggleFullScreen();
+}
+
+void TextEditor::menuSelect(int id)
+{
+    int row = -1;
+    for (int i = 0; i < EncodingTable::Count; ++i) {
+        if (codecItems[i] == id)
+            row = i;
+    }
+    if (row < 0)
+        return;
+    for (int item : codecItems)
+        codeMenu->setItemChecked(item, false);
+    codeMenu->setItemChecked(codecItems[row], true);
+    iniWrite(QStringLiteral("Codec"), QString::fromLatin1(EncodingTable::at(row).value));
+    F_codec = EncodingTable::codec(row);
+    // The new encoding stays in force even when the question keeps the old text.
+    loads(fileName);
+}
+
+void TextEditor::load(QString path)
+{
+    TextFile::Content content;
+    if (!TextFile::read(path, F_codec, &content)) {
+        ZMessageBox::timerMessage(this, ErrorIcon, CN("Fail to open "), 1, 1);
+        return;
+    }
+    m_layout = content.layout;
+    m_readLossless = content.lossless;
+    feeder->start(std::move(content.text));
+}
+
+void TextEditor::loads(QString path)
+{
+    if (edit->edited() && !askChanges())
+        return;
+    load(path);
+}
+
+// "Save" writes first; when that write failed, or the user kept the text rather than
+// lose characters, the caller must not go on and drop the text.
+bool TextEditor::askChanges()
+{
+    const int answer
+        = ZMessageBox::information(this, WaitingIcon, CN("FileHas Change.Save changes?"),
+                                   CN("Save"), CN("Discard"), CN("Cancel"), 1);
+    if (answer == 0) {
+        save();
+        return m_saveOutcome != SaveOutcome::Failed && m_saveOutcome != SaveOutcome::Kept;
+    }
+    return answer == 1;
+}
+
+void TextEditor::save()
+{
+    m_saveOutcome = SaveOutcome::NotWritten;
+    if (fileName.isEmpty()) {
+        showSaveDialog();
+        return;
+    }
+    askReplace = false;
+    saveAs(fileName);
+    // Only this write skips the question: after a failed one "Save as  " must still ask.
+    askReplace = true;
+}
+
+void TextEditor::showSaveDialog()
+{
+    m_saveOutcome = SaveOutcome::NotWritten;
+    auto *dialog = new FileDialog(CN("Save"), true, this);
+    if (!lastDir.isEmpty())
+        dialog->setDir(lastDir);
+    if (dialog->exec() == 1) {
+        fileName = dialog->getFileName();
+        lastDir = dialog->getFilePath();
+        saveAs(fileName);
+    }
+    delete dialog;
+}
+
+void TextEditor::saveAs(const QString &path)
+{
+    m_saveOutcome = SaveOutcome::NotWritten;
+    if (askReplace && QFileInfo::exists(path)) {
+        const int answer = ZMessageBox::information(
+            this, WaitingIcon, CN("FileExist.Replace?    "), CN("Replace"), CN("Cancel"), QString(), 1);
+        if (answer != 0)
+            return;
+    }
+    feeder->finish();
+    bool lossless = false;
+    const QByteArray bytes = TextFile::encode(edit->text(), F_codec, m_layout, &lossless);
+    if (!lossless || !m_readLossless) {
+        const int answer = ZMessageBox::information(
+            this, WaitingIcon, CN("Some chars will be lost in this code.Save anyway?"), CN("Save"),
+            CN("Cancel"), QString(), 1);
+        if (answer != 0) {
+            m_saveOutcome = SaveOutcome::Kept;
+            return;
+        }
+    }
+    if (!TextFile::write(path, bytes)) {
+        ZMessageBox::information(this, ErrorIcon, CN("Cant read file"), CN("Close"), QString(),
+                                 QString(), 1);
+        m_saveOutcome = SaveOutcome::Failed;
+        return;
+    }
+    askReplace = true;
+    edit->setEdited(false);
+    m_readLossless = true;
+    m_saveOutcome = SaveOutcome::Written;
+    ZMessageBox::timerMessage(this, QStringLiteral("Dialog_Complete.gif"), CN("Save success "), 1,
+                              1);
+}
+
+void TextEditor::toggleWordWrap()
+{
+    const bool wrap = iniRead(QStringLiteral("newline")) == QLatin1String("0");
+    iniWrite(QStringLiteral("newline"), wrap ? QStringLiteral("1") : QStringLiteral("0"));
+    edit->setWordWrap(wrap ? 1 : 0);
+    mainMenu->setItemChecked(wrapItem, wrap);
+    load(fileName);
+}
+
+void TextEditor::toggleFullScreen()
+{
+    if (iniRead(QStringLiteral("Twindow")) == QLatin1String("0")) {
+        mainMenu->setItemChecked(fullItem, true);
+        setGeometry(0, 0, 240, 320);
+        iniWrite(QStringLiteral("Twindow"), QStringLiteral("1"));
+    } else {
+        mainMenu->setItemChecked(fullItem, false);
+        const int h = UTIL_PushButton::defaultHeight();
+        setGeometry(0, h + 9, 240, 311 - h);
+        iniWrite(QStringLiteral("Twindow"), QStringLiteral("0"));
+    }
+}
+
+void TextEditor::showAboutDialog()
+{
+    ZMessageBox::information(this, QStringLiteral("Dialog_Exclamatory_Mark.gif"),
+                             CN("Edit\nA text editor for ISO 8859-1, GBK, Big5, UTF-8 and "
+                                "UTF-16 texts."),
+                             CN("OK   "));
+}
+
+void TextEditor::closeEvent(QCloseEvent *e)
+{
+    if (!edit->edited() || askChanges())
+        e->accept();
+    else
+        e->ignore();
+}
+
+QString TextEditor::iniRead(QString key)
+{
+    return Ini::read(key);
+}
+
+void TextEditor::iniWrite(QString key, QString value)
+{
+    Ini::write(key, value);
+}

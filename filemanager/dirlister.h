@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+// Lists a folder in the order QDir::entryList gives for the filter AllEntries (plus Hidden)
+// and the sort Name, Time or Size with DirsFirst | IgnoreCase, but reads each entry once
+// (readdir, at most one statx), folds the sort keys once and sorts once. Times are compared
+// as instants, so the order does not depend on the time zone (TZ).
+class DirLister {
+public:
+    enum Sort { ByName = 0, ByTime = 1, BySize = 2 };
+
+    // The folder's entries without "." and "..": folders first, then by the sort key
+    // (newest or largest first), then by the lower-cased name; names differing only in case
+    // in code-unit order. Hidden entries (names beginning with ".") only when hidden is set.
+    // Like QDir without QDir::System: sockets, pipes, devices and broken links are left out.
+    static QStringList entryList(const QString &dir, Sort sort, bool hidden);
+
+    // The rows of the file list: ".." first (except at "/"), then entryList without "diskb".
+    static QStringList rowNames(const QString &absDir, Sort sort, bool hidden);
+
+    // "0" name, "1" time, "2" size; anything else name.
+    static Sort sortFromTaxis(const QString &taxis);
+    static QDir::SortFlags sortFlags(Sort sort); // the matching QDir flags
+    static Sort sortOf(QDir::SortFlags flags);
+};

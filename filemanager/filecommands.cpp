@@ -1,0 +1,101 @@
+#include "filecommands.h"
+
+#include "f_file_edit.h"
+#include "mydialog.h"
+#include "notices.h"
+#include "settings.h"
+#include "shell.h"
+#include "zmessagebox.h"
+
+#include <QFileInfo>
+
+FileCommands::FileCommands(QWidget *parent, Lister list) : m_parent(parent), m_list(std::move(list))
+{
+}
+
+bool FileCommands::entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void FileCommands::newFolder(const QString &folder) const
+{
+    QString suffix;
+    bool found = false;
+    for (int i = 0; i < 20 && !found; ++i) {
+        suffix = i == 0 ? QString() : QStringLiteral("(%1)").arg(i);
+        found = !entryExists(folder + QLatin1Char('/') + CN("New Folder ") + suffix);
+    }
+    if (!found)
+        return;
+    const QString name = F_File_Edit::getDirectory(CN("New Folder "), CN("New Folder ") + suffix);
+    if (name.isNull())
+        return;
+    const Shell::Result result
+        = Shell::run(QStringLiteral("/bin/mkdir ") + Shell::word(folder + QLatin1Char('/') + name));
+    Notices::reportResult(m_parent, result, CN("New folder [") + name + CN("] success"));
+    m_list(folder);
+}
+
+void FileCommands::rename(const QString &folder, const QString &name) const
+{
+    const QString newName = F_File_Edit::getDirectory(CN("[") + name + CN("]Rename"), name);
+    if (newName.isNull())
+        return;
+    const QString target = folder + QLatin1Char('/') + newName;
+    // mv would replace that entry, or move the row into it when it is a folder.
+    if (entryExists(target)) {
+        Notices::showDialog(m_parent, CN("[") + newName + CN("] already exists! "));
+        return;
+    }
+    const Shell::Result result
+        = Shell::run(QStringLiteral("/bin/mv ") + Shell::word(folder + QLatin1Char('/') + name)
+                     + QLatin1Char(' ') + Shell::word(target));
+    Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"));
+    m_list(folder);
+}
+
+bool FileCommands::replaceAllowed(const QString &name, const QString &dest) const
+{
+    if (!entryExists(dest + QLatin1Char('/') + name))
+        return true;
+    const int pressed = ZMessageBox::information(
+        m_parent, QString::fromLatin1(Notices::Exclamatory),
+        CN("[") + name + CN("] already exists in ") + dest + CN(", replace it?"), CN("OK   "),
+        CN("Cancel"), QString(), 1);
+    return pressed == 0;
+}
+
+void FileCommands::copy(const QString &folder, const QString &name) const
+{
+    const QString dest = MyDialog::getDirectory();
+    if (dest.isNull() || !replaceAllowed(name, dest))
+        return;
+    Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Copy  ") + dest + CN("file?"),
+                  QStringLiteral("/bin/cp -r ") + Shell::word(folder + QLatin1Char('/') + name)
+                      + QLatin1Char(' ') + Shell::word(dest),
+                  name + CN("Copy done     "));
+}
+
+void FileCommands::move(const QString &folder, const QString &name) const
+{
+    const QString dest = MyDialog::getDirectory();
+    if (dest.isNull() || !replaceAllowed(name, dest))
+        return;
+    Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Move  ") + dest + CN("file?"),
+                  QStringLiteral("/bin/mv ") + Shell::word(folder + QLatin1Char('/') + name)
+                      + QLatin1Char(' ') + Shell::word(dest),
+                  name + CN("Move success  "));
+    m_list(folder);
+}
+
+void FileCommands::remove(const QString &folder, const QString &name) const
+{
+    if (name.isEmpty() || name == QLatin1String(".."))
+        return;
+    Notices::Fcmd(m_parent, CN("Really want delete [") + name + CN("] It will not recover!"),
+                  QStringLiteral("/bin/rm -f -r ") + Shell::word(folder + QLatin1Char('/') + name),
+                  name + CN("Delete done!  "));
+    m_list(folder);
+}

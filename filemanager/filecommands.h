@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The file commands of the main list: new folder, rename, copy, move and delete. Each works on the
+// listed folder and the current row's name, asks its questions with parent as the window, runs its
+// tool through the shell and reports the result. Lister lists a folder (the window's qListBox).
+class FileCommands {
+public:
+    using Lister = std::function<void(const QString &path)>;
+
+    FileCommands(QWidget *parent, Lister list);
+
+    void newFolder(const QString &folder) const;
+    void rename(const QString &folder, const QString &name) const;
+    void copy(const QString &folder, const QString &name) const;
+    void move(const QString &folder, const QString &name) const;
+    void remove(const QString &folder, const QString &name) const;
+
+    // True when path names an entry, a dangling link included.
+    static bool entryExists(const QString &path);
+
+private:
+    // Before a copy or move onto a name the destination already holds: OK to go on.
+    bool replaceAllowed(const QString &name, const QString &dest) const;
+
+    QWidget *m_parent;
+    Lister m_list;
+};

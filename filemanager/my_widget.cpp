@@ -1,0 +1,601 @@
+#include "my_widget.h"
+
+#include "archives.h"
+#include "dirlister.h"
+#include "f_login.h"
+#include "filecommands.h"
+#include "my_listbox.h"
+#include "notices.h"
+#include "places.h"
+#include "qpopupmenu.h"
+#include "qwsevent.h"
+#include "settings.h"
+#include "shell.h"
+#include "util_cst.h"
+#include "zapplication.h"
+#include "zpushbutton.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTime>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// The file and archive commands list folders through the window's own listing.
+std::function<void(const QString &)> listerOf(My_Widget *w)
+{
+    return [w](const QString &path) { w->qListBox(path); };
+}
+
+} // namespace
+
+My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent)
+{
+    // The password comes before anything is built: a refused start shows no window.
+    if (!iniRead(QStringLiteral("PassWord")).isEmpty() && F_Login::getDirectory().isNull()) {
+        m_refused = true;
+        return;
+    }
+
+    TN = 0;
+    m_keyState = 2;
+    m_keyEnter = iniRead(QStringLiteral("Key_Enter")).toInt();
+    m_keyUp = iniRead(QStringLiteral("Key_Up")).toInt();
+    m_keyDown = iniRead(QStringLiteral("Key_Down")).toInt();
+    m_keyLeft = iniRead(QStringLiteral("Key_Left")).toInt();
+    m_keyRight = iniRead(QStringLiteral("Key_Right")).toInt();
+
+    m_list = new My_ListBox(this);
+    setContentWidget(m_list);
+    m_list->setFrameStyle(0);
+    m_list->resize(width(), height());
+    m_list->show();
+
+    m_pressTimer = new QTimer(this);
+    m_pressTimer->setObjectName(QStringLiteral("press_timer"));
+    connect(m_pressTimer, &QTimer::timeout, this, &My_Widget::qtime);
+    m_list->setPressTimer(m_pressTimer);
+    connect(m_list, &UTIL_ListBox::clicked, this, &My_Widget::itemClicked);
+
+    getTitleBarWidget()->setText(titleText(QTime::currentTime()));
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("clock_timer"));
+    connect(m_clockTimer, &QTimer::timeout, this, &My_Widget::Ttime);
+    m_clockTimer->start(60000);
+
+    m_cst = new UTIL_CST(this, CN("Menu "), QStringLiteral("CST_Menu"), QStringLiteral("CST_Exit"));
+    setCSTWidget(m_cst);
+    m_cst->show();
+    m_leftBtn = m_cst->getLeftBtn();
+    if (auto *app = qobject_cast<ZApplication *>(QCoreApplication::instance()))
+        connect(m_cst->getRightBtn(), &QPushButton::clicked, app, &ZApplication::slotQuickQuit);
+
+    buildMenus();
+    applyListingOptions();
+
+    m_window = iniRead(QStringLiteral("window"));
+    if (m_window == QLatin1String("1")) {
+        m_systemMenu->setItemChecked(idFullscrn, true);
+        setGeometry(fullScreenGeometry());
+    }
+
+    m_file = iniRead(QStringLiteral("File"));
+    if (!m_file.isEmpty() && QFileInfo(m_file).isDir())
+        qListBox(m_file);
+    else
+        qListBox(Places::resolve(QString::fromLatin1(Places::Card)));
+}
+
+My_Widget::~My_Widget() = default;
+
+void My_Widget::buildMenus()
+{
+    m_folderMenu = new QPopupMenu(this, "folder_menu");
+    m_systemMenu = new QPopupMenu(this, "system_menu");
+    m_fileMenu = new QPopupMenu(m_cst, "file_menu");
+    m_mainMenu = new QPopupMenu(m_cst, "main_menu");
+    m_compressMenu = new QPopupMenu(this, "compress_menu");
+    m_itemMenu = new QPopupMenu(this, "item_menu");
+    m_sortMenu = new QPopupMenu(this, "sort_menu");
+    m_extrasMenu = new QPopupMenu(this, "extras_menu");
+    for (QPopupMenu *m : {m_folderMenu, m_systemMenu, m_fileMenu, m_mainMenu, m_compressMenu,
+                          m_itemMenu, m_sortMenu})
+        connect(m, &QPopupMenu::activated, this, &My_Widget::menuSelect);
+    connect(m_extrasMenu, &QPopupMenu::activated, this, &My_Widget::sellSelect);
+    connect(m_itemMenu, &QMenu::aboutToShow, this, &My_Widget::StopTime);
+
+    fillExtras();
+
+    idFileTar = m_fileMenu->insertItem(CN("*.Tar  "));
+    idFileMtf = m_fileMenu->insertItem(CN("*.Mtf  "));
+    idFileMpkg = m_fileMenu->insertItem(CN("*.Mpkg  "));
+    m_fileMenu->insertSeparator();
+    idNewFolder = m_fileMenu->insertItem(CN("New Folder "));
+    idFileRename = m_fileMenu->insertItem(CN("Rename"));
+    m_fileMenu->insertSeparator();
+    idFileCopy = m_fileMenu->insertItem(CN("Copy  "));
+    idFileMove = m_fileMenu->insertItem(CN("Move  "));
+    m_fileMenu->insertSeparator();
+    idFileDelete = m_fileMenu->insertItem(CN("Delete"));
+    m_fileMenu->insertSeparator();
+    idFileExtract = m_fileMenu->insertItem(CN("Extract "));
+    m_cst->getMidBtn()->setPopup(m_fileMenu);
+    for (int id : {idFileTar, idFileMtf, idFileMpkg, idFileCopy, idFileMove, idFileDelete,
+                   idFileExtract, idFileRename})
+        m_fileMenu->setItemEnabled(id, false);
+
+    idByName = m_sortMenu->insertItem(CN("ByName"));
+    idByTime = m_sortMenu->insertItem(CN("ByTime"));
+    idBySize = m_sortMenu->insertItem(CN("BySize"));
+
+    idOpenWith = m_itemMenu->insertItem(CN("OpenWith "));
+    m_itemMenu->insertSeparator();
+    idOpenText = m_itemMenu->insertItem(CN("OpenText "));
+    m_itemMenu->insertSeparator();
+    idItemCopy = m_itemMenu->insertItem(CN("Copy "));
+    idItemMove = m_itemMenu->insertItem(CN("Move "));
+    idItemComp = m_itemMenu->insertItem(CN("Comp "));
+    idItemRename = m_itemMenu->insertItem(CN("Rename"));
+    m_itemMenu->insertSeparator();
+    idItemDel = m_itemMenu->insertItem(CN("Del  "));
+    m_itemMenu->insertSeparator();
+    idInfo = m_itemMenu->insertItem(CN("Info "));
+
+    idCompTar = m_compressMenu->insertItem(CN("*.Tar  "));
+    idCompMtf = m_compressMenu->insertItem(CN("*.Mtf  "));
+    idCompMpkg = m_compressMenu->insertItem(CN("*.Mpkg  "));
+
+    idSetup = m_systemMenu->insertItem(CN("Setup   "));
+    idKeySetup = m_systemMenu->insertItem(CN("KeySetup"));
+    idFullscrn = m_systemMenu->insertItem(CN("Fullscrn"));
+    idSearch = m_systemMenu->insertItem(CN("Search  "));
+    idShowHide = m_systemMenu->insertItem(CN("Show/Hide  "));
+
+    idCard = m_folderMenu->insertItem(CN("SD/MMC  "));
+    idPhone = m_folderMenu->insertItem(CN("Phone   "));
+    idSystem = m_folderMenu->insertItem(CN("System  "));
+    idEzxSetup = m_folderMenu->insertItem(CN("EzxSetup"));
+
+    idAbout = m_mainMenu->insertItem(CN("About    "));
+    m_mainMenu->insertSeparator();
+    idMultiCopy = m_mainMenu->insertItem(CN(" Copy  "));
+    idMultiMove = m_mainMenu->insertItem(CN(" Move  "));
+    idMultiDelete = m_mainMenu->insertItem(CN(" Delete"));
+    m_mainMenu->insertSeparator();
+    m_mainMenu->insertItem(CN("Compress"), m_compressMenu);
+    idMainExtract = m_mainMenu->insertItem(CN("Extract "));
+    m_mainMenu->insertItem(CN("Extra   "), m_extrasMenu);
+    m_mainMenu->insertSeparator();
+    m_mainMenu->insertItem(CN("System  "), m_systemMenu);
+    m_mainMenu->insertItem(CN("Directory"), m_folderMenu);
+    m_mainMenu->insertItem(CN("Arrange "), m_sortMenu);
+    m_leftBtn->setPopup(m_mainMenu);
+}
+
+void My_Widget::fillExtras()
+{
+    const QStringList lines = Ini::readLines(QStringLiteral("software.txt"));
+    for (int n = 0; n < 10 && n < lines.size(); ++n) {
+        const QStringList pieces = Ini::splitLine(lines.at(n));
+        idExtra[n] = m_extrasMenu->insertItem(CN(pieces.isEmpty() ? QString() : pieces.first()));
+    }
+}
+
+void My_Widget::applyListingOptions()
+{
+    m_hide = iniRead(QStringLiteral("Hide"));
+    setHidden(m_hide == QLatin1String("1"));
+    m_taxis = iniRead(QStringLiteral("Taxis"));
+    setSort(DirLister::sortFromTaxis(m_taxis));
+}
+
+void My_Widget::setHidden(bool on)
+{
+    m_dir.setFilter(on ? QDir::AllEntries | QDir::Hidden : QDir::AllEntries);
+}
+
+void My_Widget::setSort(int taxis)
+{
+    const auto sort = DirLister::Sort(taxis);
+    m_dir.setSorting(DirLister::sortFlags(sort));
+    m_sortMenu->setItemChecked(idByName, sort == DirLister::ByName);
+    m_sortMenu->setItemChecked(idByTime, sort == DirLister::ByTime);
+    m_sortMenu->setItemChecked(idBySize, sort == DirLister::BySize);
+}
+
+QString My_Widget::titleText(const QTime &time)
+{
+    return CN("Tarnel Files Management   ")
+        + QString::asprintf("%2d:%2d", time.hour(), time.minute());
+}
+
+QString My_Widget::iniRead(const QString &key) const
+{
+    return Ini::read(key);
+}
+
+void My_Widget::iniWrite(QString key, QString value)
+{
+    Ini::write(key, value);
+}
+
+void My_Widget::Wr(QString command, QString path)
+{
+    Ini::recordOpener(command, path);
+}
+
+void My_Widget::showDialog(QString text)
+{
+    Notices::showDialog(this, text);
+}
+
+bool My_Widget::Fcmd(QString question, QString command, QString doneText)
+{
+    return Notices::Fcmd(this, question, command, doneText);
+}
+
+QString My_Widget::entryPath(const QString &name) const
+{
+    const QString dir = m_dir.absolutePath();
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+void My_Widget::disableSelectionItems()
+{
+    for (int id : {idFileTar, idFileMtf, idFileMpkg, idFileCopy, idFileMove, idFileDelete,
+                   idFileRename, idFileExtract})
+        m_fileMenu->setItemEnabled(id, false);
+    m_itemMenu->setItemEnabled(idOpenText, false);
+    m_itemMenu->setItemEnabled(idOpenWith, false);
+    m_mainMenu->setItemEnabled(idMainExtract, false);
+}
+
+void My_Widget::qListBox(QString path)
+{
+    if (!m_list)
+        return;
+    m_keyIndex = 0;
+    m_lastName.clear();
+    disableSelectionItems();
+
+    const QString target = path.startsWith(QLatin1Char('/')) ? path : entryPath(path);
+    if (!QFileInfo(target).isDir()) {
+        shell(target);
+        return;
+    }
+    QString abs = QDir::cleanPath(QDir(target).absolutePath());
+    // cleanPath keeps ".." above the root ("/.."); the parent of the root is the root.
+    while (abs == QLatin1String("/..") || abs.startsWith(QLatin1String("/../")))
+        abs = abs.size() == 3 ? QStringLiteral("/") : abs.mid(3);
+    m_dir.setPath(abs);
+    m_list->clear();
+    m_list->stext(DirLister::rowNames(abs, DirLister::sortOf(m_dir.sorting()),
+                                      m_dir.filter().testFlag(QDir::Hidden)));
+    m_list->Idir(abs);
+    iniWrite(QStringLiteral("File"), abs);
+    m_list->setCurrentItem(0);
+}
+
+void My_Widget::Fshell(QString path)
+{
+    qListBox(path.isEmpty() ? m_dir.absolutePath() : path);
+}
+
+QString My_Widget::fnames(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString My_Widget::fname(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString parent;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        parent += QLatin1Char('/') + parts.at(i);
+    return parent;
+}
+
+void My_Widget::itemClicked(UTIL_ListBoxItem *item)
+{
+    if (!item)
+        return;
+    std::fputs("itemClicked start!\n", stderr);
+    const QString n = m_list->Istr();
+    if (n == QLatin1String("..")) {
+        qListBox(QStringLiteral(".."));
+    } else {
+        isOpen();
+        m_click = iniRead(QStringLiteral("click"));
+        if (m_click == QLatin1String("1")) {
+            if (n != m_lastName)
+                m_lastName = n;
+            else
+                qListBox(n);
+        } else if (m_click == QLatin1String("2")) {
+            if (QFileInfo(entryPath(n)).isFile() && n != m_lastName)
+                m_lastName = n;
+            else
+                qListBox(n);
+        } else {
+            qListBox(n);
+        }
+    }
+    std::fputs("itemClicked finish!\n", stderr);
+}
+
+void My_Widget::isOpen()
+{
+    const QString name = m_list->Istr();
+    const QFileInfo p(entryPath(name));
+    const bool file = p.isFile();
+    m_mainMenu->setItemEnabled(idMainExtract, file);
+    m_fileMenu->setItemEnabled(idFileExtract, file);
+    m_itemMenu->setItemEnabled(idOpenText, file);
+    m_itemMenu->setItemEnabled(idOpenWith, file);
+
+    const bool entry = (file || p.isDir()) && !name.isEmpty() && name != QLatin1String("..");
+    for (int id :
+         {idFileTar, idFileMtf, idFileMpkg, idFileCopy, idFileMove, idFileDelete, idFileRename})
+        m_fileMenu->setItemEnabled(id, entry);
+    m_mainMenu->setItemEnabled(idMainExtract, entry);
+}
+
+void My_Widget::Open()
+{
+    qListBox(m_list->Istr());
+    isOpen();
+}
+
+void My_Widget::isOpenUp()
+{
+    const int row = m_list->currentItem();
+    m_keyIndex = row > 0 ? row - 1 : m_list->count() - 1;
+    m_list->setCurrentItem(m_keyIndex);
+    isOpen();
+}
+
+void My_Widget::isOpenDown()
+{
+    const int row = m_list->currentItem();
+    m_keyIndex = row < m_list->count() - 1 ? row + 1 : 0;
+    m_list->setCurrentItem(m_keyIndex);
+    isOpen();
+}
+
+void My_Widget::shell(QString path)
+{
+    const QString ext = Ini::openerExtension(path);
+    if (ext.isEmpty()) {
+        showDialog(CN("Cant open path! "));
+        return;
+    }
+
+    // Openers recorded in setup.txt win over the built-in rules; every matching line runs.
+    bool matched = false;
+    for (const QString &line : Ini::readLines(QStringLiteral("setup.txt"))) {
+        const QStringList pieces = Ini::splitLine(line);
+        if (pieces.isEmpty()
+            || !pieces.first().split(QLatin1Char('$'), Qt::SkipEmptyParts).contains(ext))
+            continue;
+        matched = true;
+        if (pieces.size() > 1)
+            Shell::run(pieces.at(1) + QStringLiteral(" -d ") + Shell::word(path));
+    }
+    if (matched)
+        return;
+
+    static const QStringList tarKinds {"z", "gz", "bz2", "tar", "tgz", "mpkg", "pkg", "mtf"};
+    static const QStringList pictures {"jpg", "gif", "bmp", "png", "jpeg"};
+    if (ext == QLatin1String("jar")) {
+        Shell::run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
+                   + QStringLiteral(" -classpath ") + Shell::word(path));
+    } else if (ext == QLatin1String("rar") || ext == QLatin1String("zip")
+               || tarKinds.contains(ext)) {
+        unpack(path);
+    } else if (ext == QLatin1String("lin")) {
+        Shell::run(Shell::word(path));
+    } else if (pictures.contains(ext)) {
+        iniWrite(QStringLiteral("ImgFile"), path);
+        Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Img"))
+                   + QStringLiteral(" &"));
+    } else {
+        showDialog(CN("Cant open path! "));
+    }
+}
+
+void My_Widget::unpack(const QString &path)
+{
+    Archives(this, listerOf(this)).unpack(path);
+}
+
+void My_Widget::showDialogV(QString head, QString middle, QString tail, QString question,
+                            QString doneText, int pack, int type)
+{
+    Archives(this, listerOf(this)).showDialogV(head, middle, tail, question, doneText, pack, type);
+}
+
+void My_Widget::openText()
+{
+    iniWrite(QStringLiteral("TXTFile"), entryPath(m_list->Istr()));
+    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Edit")) + QStringLiteral(" &"));
+}
+
+void My_Widget::toggleFullScreen()
+{
+    m_window = iniRead(QStringLiteral("window"));
+    if (m_window == QLatin1String("0")) {
+        m_systemMenu->setItemChecked(idFullscrn, true);
+        setGeometry(fullScreenGeometry());
+        iniWrite(QStringLiteral("window"), QStringLiteral("1"));
+    } else {
+        m_systemMenu->setItemChecked(idFullscrn, false);
+        setGeometry(normalGeometry());
+        iniWrite(QStringLiteral("window"), QStringLiteral("0"));
+    }
+}
+
+void My_Widget::toggleHidden()
+{
+    m_hide = iniRead(QStringLiteral("Hide"));
+    const bool show = m_hide != QLatin1String("1");
+    setHidden(show);
+    iniWrite(QStringLiteral("Hide"), show ? QStringLiteral("1") : QStringLiteral("0"));
+    qListBox(m_dir.absolutePath());
+}
+
+void My_Widget::menuSelect(int id)
+{
+    const QString folder = m_dir.absolutePath();
+    const QString name = m_list ? m_list->Istr() : QString();
+    const FileCommands files(this, listerOf(this));
+    const Archives archives(this, listerOf(this));
+    if (id == idFileTar || id == idFileMtf || id == idFileMpkg) {
+        archives.packHere(folder, name,
+                          id == idFileTar       ? Archives::TarGz
+                              : id == idFileMtf ? Archives::Mtf
+                                                : Archives::Mpkg);
+    } else if (id == idNewFolder) {
+        files.newFolder(folder);
+    } else if (id == idFileRename) {
+        files.rename(folder, name);
+    } else if (id == idFileCopy) {
+        files.copy(folder, name);
+    } else if (id == idFileMove) {
+        files.move(folder, name);
+    } else if (id == idFileDelete) {
+        files.remove(folder, name);
+    } else if (id == idFileExtract) {
+        archives.extract(folder, name);
+    } else if (id == idAbout) {
+        showDialog(CN("Tarnel Files Management V1.0"));
+    } else if (id == idMultiCopy || id == idMultiMove || id == idMultiDelete) {
+        // The multi-select window comes with the batch commands.
+    } else if (id == idCompTar || id == idCompMtf || id == idCompMpkg) {
+        archives.packFolder(id == idCompTar       ? Archives::TarGz
+                                : id == idCompMtf ? Archives::Mtf
+                                                  : Archives::Mpkg);
+    } else if (id == idMainExtract) {
+        archives.extract(folder, name);
+    } else if (id == idSetup) {
+        // The settings window is opened in normal geometry; the stored mode stays.
+        m_systemMenu->setItemChecked(idFullscrn, false);
+        setGeometry(normalGeometry());
+        // The settings window itself comes with its own window class.
+    } else if (id == idKeySetup) {
+        // The key setup window comes with its own window class.
+    } else if (id == idFullscrn) {
+        toggleFullScreen();
+    } else if (id == idSearch) {
+        // The search window comes with its own window class.
+    } else if (id == idShowHide) {
+        toggleHidden();
+    } else if (id == idCard) {
+        qListBox(Places::resolve(QString::fromLatin1(Places::Card)));
+    } else if (id == idPhone) {
+        qListBox(Places::resolve(QString::fromLatin1(Places::Phone)));
+    } else if (id == idSystem) {
+        qListBox(Places::resolve(QString::fromLatin1(Places::System)));
+    } else if (id == idEzxSetup) {
+        qListBox(Places::resolve(QString::fromLatin1(Places::EzxSetup)));
+    } else if (id == idByName || id == idByTime || id == idBySize) {
+        const int taxis = id == idByName ? 0 : id == idByTime ? 1 : 2;
+        setSort(taxis);
+        iniWrite(QStringLiteral("Taxis"), QString::number(taxis));
+        qListBox(m_dir.absolutePath());
+    } else if (id == idOpenWith) {
+        // The open-with chooser comes with the batch commands.
+    } else if (id == idOpenText) {
+        openText();
+    } else if (id == idItemCopy) {
+        files.copy(folder, name);
+    } else if (id == idItemMove) {
+        files.move(folder, name);
+    } else if (id == idItemComp) {
+        archives.packHere(folder, name, Archives::TarGz);
+    } else if (id == idItemRename) {
+        files.rename(folder, name);
+    } else if (id == idItemDel) {
+        files.remove(folder, name);
+    } else if (id == idInfo) {
+        // The file information window comes with the batch commands.
+    }
+}
+
+void My_Widget::sellSelect(int id)
+{
+    for (int n = 0; n < 10; ++n) {
+        if (idExtra[n] == id && id >= 0) {
+            sellSelectY(n);
+            return;
+        }
+    }
+}
+
+void My_Widget::sellSelectY(int position)
+{
+    // Running an extras program comes with the batch commands.
+    Q_UNUSED(position);
+}
+
+void My_Widget::sltRestoreGUI(QString paths, int operation)
+{
+    // The multi-select window's answer comes with the batch commands.
+    Q_UNUSED(paths);
+    Q_UNUSED(operation);
+}
+
+bool My_Widget::qwsEvent(QWSEvent *e)
+{
+    if (e->type != QWSEvent::Key || !m_list)
+        return ZMainWidget::qwsEvent(e);
+    // A press and its release arrive as two events: act on the first, swallow the second.
+    if (m_keyState != 2) {
+        m_keyState = 2;
+        return true;
+    }
+    m_keyState = 1;
+    const int k = static_cast<QWSKeyEvent *>(e)->simpleData.keycode;
+    if (k == m_keyUp) {
+        isOpenUp();
+    } else if (k == m_keyDown) {
+        isOpenDown();
+    } else if (k == m_keyEnter) {
+        Open();
+    } else if (k == m_keyLeft) {
+        qListBox(m_dir.absolutePath() + QStringLiteral("/../"));
+    } else if (k == m_keyRight) {
+        if (m_list->Istr() != QLatin1String(".."))
+            m_itemMenu->popup(QPoint(120, 50));
+    }
+    return true;
+}
+
+void My_Widget::qtime()
+{
+    if (TN == 15) {
+        m_pressTimer->stop();
+        isOpen();
+        m_lastName.clear();
+        const QPoint pos = QCursor::pos();
+        m_popX = pos.x();
+        m_popY = pos.y();
+        m_itemMenu->popup(pos);
+    } else {
+        ++TN;
+    }
+}
+
+void My_Widget::StopTime()
+{
+    m_pressTimer->stop();
+    isOpen();
+}
+
+void My_Widget::Ttime()
+{
+    getTitleBarWidget()->setText(titleText(QTime::currentTime()));
+}

@@ -1,0 +1,744 @@
+#include "filedialog.h"
+#include "modaldriver.h"
+#include "modalseam.h"
+#include "phonetree.h"
+#include "qpopupmenu.h"
+#include "tarneltest.h"
+#include "texteditor.h"
+#include "zmultilineedit.h"
+#include "zpushbutton.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTextCodec>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+const QString Chinese = QString::fromUtf8("中文文本：你好，世界！\n第二行 second line\n");
+const QString ChangesQuestion = QStringLiteral("FileHas Change.Save changes?");
+const QString ReplaceQuestion = QStringLiteral("FileExist.Replace?    ");
+const QString LossQuestion = QStringLiteral("Some chars will be lost in this code.Save anyway?");
+
+QByteArray iconv(const QString &text, const char *to)
+{
+    QProcess p;
+    p.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                       QStringLiteral("-t"), QString::fromLatin1(to) });
+    p.write(text.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Types text as key presses, also characters beyond Latin-1 (as an input method sends them).
+void type(QWidget *widget, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Answers the dialogs through the seam: timed notices go by at once, the other dialogs
+// take the scripted answers in order. Unscripted ones count as closed.
+void script(QList<ModalAnswer> answers = {})
+{
+    auto queue = std::make_shared<QList<ModalAnswer>>(std::move(answers));
+    ModalSeam::setHandler([queue](const ModalRequest &request) {
+        if (request.kind == QLatin1String("timer"))
+            return ModalAnswer { 0, {} };
+        if (queue->isEmpty()) {
+            qWarning("unscripted %s: %s", qPrintable(request.kind), qPrintable(request.text));
+            return ModalAnswer { -1, QString() };
+        }
+        return queue->takeFirst();
+    });
+}
+
+ModalAnswer button(int index)
+{
+    return { index, {} };
+}
+
+ModalAnswer chooseFile(const QString &path)
+{
+    return { 0, path };
+}
+
+// What was shown, as "kind: text".
+QStringList asked()
+{
+    QStringList shown;
+    for (const ModalRequest &r : ModalSeam::asked())
+        shown << r.kind + QStringLiteral(": ") + r.text;
+    return shown;
+}
+
+QString timer(const QString &text)
+{
+    return QStringLiteral("timer: ") + text;
+}
+
+QString message(const QString &text)
+{
+    return QStringLiteral("message: ") + text;
+}
+
+// The editor of one test and its parts, found as a user sees them.
+struct Editor {
+    explicit Editor(bool show = true)
+        : window(new TextEditor(true))
+        , edit(window->findChild<ZMultiLineEdit *>(QStringLiteral("edit")))
+        , mainMenu(window->findChild<QPopupMenu *>(QStringLiteral("mainMenu")))
+        , codeMenu(window->findChild<QPopupMenu *>(QStringLiteral("codeMenu")))
+        , saveKey(window->findChild<ZPushButton *>(QStringLiteral("CST_Mid")))
+    {
+        if (show) {
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window))
+                qWarning("editor not exposed");
+        }
+    }
+    ~Editor() { delete window; }
+
+    static int idOf(QPopupMenu *menu, const QString &text)
+    {
+        for (int i = 0; i < menu->count(); ++i) {
+            if (menu->text(menu->idAt(i)) == text)
+                return menu->idAt(i);
+        }
+        return -1;
+    }
+    void choose(const QString &text)
+    {
+        QPopupMenu *menu = idOf(mainMenu, text) >= 0 ? mainMenu : codeMenu;
+        const int id = idOf(menu, text);
+        QVERIFY2(id >= 0, qPrintable(text));
+        menu->actionFor(id)->trigger();
+    }
+    bool checked(const QString &text) const
+    {
+        QPopupMenu *menu = idOf(mainMenu, text) >= 0 ? mainMenu : codeMenu;
+        return menu->isItemChecked(idOf(menu, text));
+    }
+    QStringList checkedCodes() const
+    {
+        QStringList on;
+        for (int i = 0; i < codeMenu->count(); ++i) {
+            if (codeMenu->isItemChecked(codeMenu->idAt(i)))
+                on << codeMenu->text(codeMenu->idAt(i));
+        }
+        return on;
+    }
+    QString text() const { return edit->toPlainText(); }
+    void typeAtEnd(const QString &typed)
+    {
+        edit->moveCursor(QTextCursor::End);
+        type(edit, typed);
+    }
+
+    TextEditor *window;
+    ZMultiLineEdit *edit;
+    QPopupMenu *mainMenu;
+    QPopupMenu *codeMenu;
+    ZPushButton *saveKey;
+};
+
+// A phone tree whose system.txt hands Edit the file "diska/text.txt" with these bytes.
+struct Fixture {
+    Fixture(const QByteArray &bytes, QList<QPair<QString, QString>> values = {})
+    {
+        file = tree.createFile(QStringLiteral("diska/text.txt"), bytes);
+        values.prepend({ QStringLiteral("TXTFile"), file });
+        tree.writeSystemTxt(values);
+    }
+    QString setting(const QString &key) const
+    {
+        for (const QByteArray &line : tree.readAppFile(QStringLiteral("system.txt")).split('\n')) {
+            const QString text = QString::fromUtf8(line).trimmed();
+            if (text.startsWith(key + QStringLiteral("::")))
+                return text.mid(key.size() + 2);
+        }
+        return QStringLiteral("<none>");
+    }
+
+    PhoneTree tree;
+    QString file;
+};
+
+// Sets a file-size limit for its lifetime, so that writes beyond it fail half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit small = m_saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+} // namespace
+
+class TestTextEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ModalSeam::clear(); }
+
+    void menusAndWindow()
+    {
+        Fixture f(iconv(Chinese, "GBK"));
+        script();
+        Editor e;
+        QStringList texts;
+        for (int i = 0; i < e.mainMenu->count(); ++i)
+            texts << e.mainMenu->text(e.mainMenu->idAt(i));
+        QCOMPARE(texts, QStringList({ "About   ", "", "Code  ", "", "Word wrap ", "Save file",
+                                      "Save as  ", "Fullscreen" }));
+        texts.clear();
+        for (int i = 0; i < e.codeMenu->count(); ++i)
+            texts << e.codeMenu->text(e.codeMenu->idAt(i));
+        QCOMPARE(texts, QStringList({ "ISO 8859-1", "Sim Chi /GBK", "Trad Chi/Big5", "Unicode/UTF-8",
+                                      "Unicode/UTF-16" }));
+        QCOMPARE(e.saveKey->text(), QStringLiteral("Save"));
+        QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
+        QVERIFY(!e.checked(QStringLiteral("Fullscreen")));
+        // The text fills the window above the soft keys.
+        QCOMPARE(e.edit->width(), 240);
+        QVERIFY(e.edit->height() >= 287 - 30);
+        QCOMPARE(e.text(), Chinese);
+        QCOMPARE(e.edit->textCursor().position(), 0);
+        QVERIFY(asked().isEmpty());
+    }
+
+    void startEncoding_data()
+    {
+        QTest::addColumn<QString>("codec"); // "<none>": no Codec line at all
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("mib");
+        const QString traditional = QString::fromUtf8("繁體中文測試");
+        QTest::newRow("3 is Big5") << "3" << iconv(traditional, "BIG5") << traditional
+                                   << "Trad Chi/Big5" << 2026;
+        QTest::newRow("9 is GBK") << "9" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK" << 113;
+        QTest::newRow("empty is GBK") << "" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK"
+                                      << 113;
+        QTest::newRow("missing is GBK") << "<none>" << iconv(Chinese, "GBK") << Chinese
+                                        << "Sim Chi /GBK" << 113;
+        QTest::newRow("1 is ISO 8859-1") << "1" << QByteArray("caf\xe9") << QString::fromUtf8("café")
+                                         << "ISO 8859-1" << 4;
+    }
+    void startEncoding()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, item);
+        QFETCH(int, mib);
+        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
+        if (codec == QLatin1String("<none>")) {
+            QByteArray lines = f.tree.readAppFile(QStringLiteral("system.txt"));
+            lines.replace("Codec::<none>\r\n", "");
+            f.tree.writeAppFile(QStringLiteral("system.txt"), lines);
+        }
+        script();
+        Editor e;
+        QCOMPARE(e.text(), text);
+        QCOMPARE(e.checkedCodes(), QStringList({ item }));
+        QCOMPARE(F_codec->mibEnum(), mib);
+        QCOMPARE(f.setting(QStringLiteral("Codec")), codec); // reading stores nothing
+    }
+
+    // Each encoding: the text iconv wrote is shown, and an edit is saved in that encoding.
+    void encodingRoundTrip_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("readName");
+        QTest::addColumn<QByteArray>("writtenName");
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("ISO 8859-1") << "1" << QString::fromUtf8("Déjà vu\nÿ ± ß\n") << QByteArray("ISO-8859-1")
+                                    << QByteArray("ISO-8859-1") << QByteArray();
+        QTest::newRow("GBK") << "2" << Chinese << QByteArray("GBK") << QByteArray("GBK") << QByteArray();
+        QTest::newRow("Big5") << "3" << QString::fromUtf8("繁體中文\n臺灣\n") << QByteArray("BIG5")
+                              << QByteArray("BIG5") << QByteArray();
+        QTest::newRow("UTF-8") << "4" << QString::fromUtf8("Grüße 中文 😀\n") << QByteArray("UTF-8")
+                               << QByteArray("UTF-8") << QByteArray();
+        QTest::newRow("UTF-16") << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16")
+                                << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+    }
+    void encodingRoundTrip()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, readName);
+        QFETCH(QByteArray, writtenName);
+        QFETCH(QByteArray, mark);
+        Fixture f(iconv(text, readName.constData()), { { QStringLiteral("Codec"), codec } });
+        script();
+        Editor e;
+        QCOMPARE(e.text(), text);
+        QVERIFY(!e.edit->edited());
+        const QString typed = codec == QLatin1String("1") ? QStringLiteral("é!") : QString::fromUtf8("中!");
+        e.typeAtEnd(typed);
+        QVERIFY(e.edit->edited());
+        QTest::mouseClick(e.saveKey, Qt::LeftButton);
+        QCOMPARE(readBytes(f.file).toHex(' '), (mark + iconv(text + typed, writtenName.constData())).toHex(' '));
+        QVERIFY(!e.edit->edited());
+        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(ModalSeam::asked().last().icon, QStringLiteral("Dialog_Complete.gif"));
+    }
+
+    // A CR LF file keeps its line ends, and a UTF-8 file its byte-order mark.
+    void layoutKept_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("GBK, CR LF") << "2" << iconv(QString::fromUtf8("一\r\n二\r\n"), "GBK")
+                                    << iconv(QString::fromUtf8("X一\r\n二\r\n"), "GBK");
+        QTest::newRow("UTF-8 mark") << "4" << QByteArray("\xEF\xBB\xBFone\ntwo")
+                                    << QByteArray("\xEF\xBB\xBFXone\ntwo");
+    }
+    void layoutKept()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, expected);
+        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
+        script();
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("X"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(readBytes(f.file).toHex(' '), expected.toHex(' '));
+    }
+
+    // The changed mark: clear after a read, set by typing, clear after a save; closing then
+    // asks nothing.
+    void changedMark()
+    {
+        Fixture f(iconv(Chinese, "GBK"));
+        script();
+        Editor e;
+        QVERIFY(!e.edit->edited());
+        QTest::keyClicks(e.edit, QStringLiteral("a"));
+        QVERIFY(e.edit->edited());
+        e.choose(QStringLiteral("Save file"));
+        QVERIFY(!e.edit->edited());
+        QCOMPARE(readBytes(f.file), iconv(QStringLiteral("a") + Chinese, "GBK"));
+        QVERIFY(e.window->close());
+        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Save") << 0 << true << true;
+        QTest::newRow("Discard") << 1 << true << false;
+        QTest::newRow("Cancel") << 2 << false << false;
+        QTest::newRow("closed box") << -1 << false << false;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        const QByteArray old = iconv(Chinese, "GBK");
+        Fixture f(old);
+        script({ button(answer) });
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("b"));
+        QCOMPARE(e.window->close(), closed);
+        QCOMPARE(e.window->isVisible(), !closed);
+        QCOMPARE(readBytes(f.file), written ? iconv(QStringLiteral("b") + Chinese, "GBK") : old);
+        const ModalRequest &question = ModalSeam::asked().first();
+        QCOMPARE(question.text, ChangesQuestion);
+        QCOMPARE(question.icon, QStringLiteral("Dialog_Waiting.gif"));
+        QCOMPARE(question.buttons, QStringList({ "Save", "Discard", "Cancel" }));
+    }
+
+    // A UTF-16 file read as GBK, then the encoding is switched to UTF-16.
+    void encodingChange_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer"); // -2: no question expected
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("unchanged") << false << -2 << true;
+        QTest::newRow("changed, Cancel") << true << 2 << false;
+        QTest::newRow("changed, Discard") << true << 1 << true;
+    }
+    void encodingChange()
+    {
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(bool, reread);
+        const QByteArray utf16 = QByteArray("\xFF\xFE") + iconv(Chinese, "UTF-16LE");
+        Fixture f(utf16, { { QStringLiteral("Codec"), QStringLiteral("2") } });
+        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> { button(answer) });
+        Editor e;
+        const QString garbled = e.text();
+        QVERIFY(garbled != Chinese);
+        if (changed)
+            QTest::keyClicks(e.edit, QStringLiteral("c"));
+        const QString before = e.text();
+        e.choose(QStringLiteral("Unicode/UTF-16"));
+        QCOMPARE(e.text(), reread ? Chinese : before);
+        QCOMPARE(f.setting(QStringLiteral("Codec")), QStringLiteral("5"));
+        QCOMPARE(e.checkedCodes(), QStringList({ "Unicode/UTF-16" }));
+        QCOMPARE(F_codec->mibEnum(), 1015);
+        QCOMPARE(asked(), answer == -2 ? QStringList() : QStringList({ message(ChangesQuestion) }));
+        QCOMPARE(readBytes(f.file), utf16);
+        QCOMPARE(e.edit->edited(), !reread);
+    }
+
+    // "Save" to the question writes the text in the new encoding, then reads it back.
+    void encodingChangeSaves()
+    {
+        Fixture f(iconv(Chinese, "GBK"), { { QStringLiteral("Codec"), QStringLiteral("2") } });
+        script({ button(0) });
+        Editor e;
+        e.typeAtEnd(QStringLiteral("!"));
+        e.choose(QStringLiteral("Unicode/UTF-8"));
+        QCOMPARE(readBytes(f.file), (Chinese + QStringLiteral("!")).toUtf8());
+        QCOMPARE(e.text(), Chinese + QStringLiteral("!"));
+        QVERIFY(!e.edit->edited());
+        QCOMPARE(asked(), QStringList({ message(ChangesQuestion), timer(QStringLiteral("Save success ")) }));
+    }
+
+    void startWordWrap_data()
+    {
+        QTest::addColumn<QString>("newline");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("other") << "x" << true;
+    }
+    void startWordWrap()
+    {
+        QFETCH(QString, newline);
+        QFETCH(bool, wraps);
+        Fixture f("text", { { QStringLiteral("newline"), newline } });
+        script();
+        Editor e;
+        QCOMPARE(e.edit->wordWrap(), wraps ? 1 : 0);
+        QCOMPARE(e.checked(QStringLiteral("Word wrap ")), wraps);
+    }
+
+    // Word wrap reads the file again without asking, dropping changes.
+    void wordWrapToggle_data()
+    {
+        QTest::addColumn<QString>("newline");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("0 to 1") << "0" << "1";
+        QTest::newRow("1 to 0") << "1" << "0";
+        QTest::newRow("empty to 0") << "" << "0";
+    }
+    void wordWrapToggle()
+    {
+        QFETCH(QString, newline);
+        QFETCH(QString, stored);
+        Fixture f(iconv(Chinese, "GBK"), { { QStringLiteral("newline"), newline } });
+        script();
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("unsaved "));
+        e.choose(QStringLiteral("Word wrap "));
+        QCOMPARE(e.text(), Chinese);
+        QVERIFY(!e.edit->edited());
+        QCOMPARE(f.setting(QStringLiteral("newline")), stored);
+        const bool wraps = stored == QLatin1String("1");
+        QCOMPARE(e.edit->wordWrap(), wraps ? 1 : 0);
+        QCOMPARE(e.checked(QStringLiteral("Word wrap ")), wraps);
+        QVERIFY(asked().isEmpty());
+    }
+
+    void missingFileAtStart()
+    {
+        PhoneTree tree;
+        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
+        script({ chooseFile(tree.path("mmc/mmca1/new.txt")), chooseFile(QString()) });
+        Editor e;
+        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Fail to open ")) }));
+        QCOMPARE(ModalSeam::asked().first().icon, QStringLiteral("Dialog_Error.gif"));
+        QCOMPARE(e.text(), QString());
+        type(e.edit, QString::fromUtf8("新"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(ModalSeam::asked().at(1).kind, QStringLiteral("savefile"));
+        QCOMPARE(ModalSeam::asked().at(1).initial, canonical(tree.path("diska")));
+        QCOMPARE(readBytes(tree.path("mmc/mmca1/new.txt")), iconv(QString::fromUtf8("新"), "GBK"));
+        // The next dialog starts in the folder of the last accepted one.
+        e.choose(QStringLiteral("Save as  "));
+        QCOMPARE(ModalSeam::asked().last().kind, QStringLiteral("savefile"));
+        QCOMPARE(ModalSeam::asked().last().initial, canonical(tree.path("mmc/mmca1")));
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        PhoneTree tree;
+        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
+        script({ chooseFile(QString()) });
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("x"));
+        QTest::mouseClick(e.saveKey, Qt::LeftButton);
+        QVERIFY(e.edit->edited());
+        QCOMPARE(QDir(tree.path("diska")).entryList(QDir::Files), QStringList());
+    }
+
+    // "Save as  " onto an existing file asks; Cancel keeps the new name all the same.
+    void saveAsExisting_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Replace") << 0 << true;
+        QTest::newRow("Cancel") << 1 << false;
+    }
+    void saveAsExisting()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        Fixture f(iconv(Chinese, "GBK"));
+        const QString other = f.tree.createFile(QStringLiteral("diska/other.txt"), "other");
+        script({ chooseFile(other), button(answer) });
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("1"));
+        e.choose(QStringLiteral("Save as  "));
+        QCOMPARE(asked().mid(0, 2), QStringList({ QStringLiteral("savefile: Save"), message(ReplaceQuestion) }));
+        QCOMPARE(ModalSeam::asked().at(1).buttons, QStringList({ "Replace", "Cancel" }));
+        const QByteArray edited = iconv(QStringLiteral("1") + Chinese, "GBK");
+        QCOMPARE(readBytes(other), written ? edited : QByteArray("other"));
+        QCOMPARE(readBytes(f.file), iconv(Chinese, "GBK"));
+        QCOMPARE(e.edit->edited(), !written);
+        // The name is the new one either way: "Save file" writes there without asking.
+        ModalSeam::clear();
+        script();
+        QTest::keyClicks(e.edit, QStringLiteral("2"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(readBytes(other), iconv(QStringLiteral("12") + Chinese, "GBK"));
+    }
+
+    void fullScreenCycle()
+    {
+        Fixture f("text", { { QStringLiteral("Twindow"), QStringLiteral("1") } });
+        script();
+        Editor e;
+        QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
+        e.choose(QStringLiteral("Fullscreen"));
+        QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
+        QVERIFY(!e.checked(QStringLiteral("Fullscreen")));
+        QCOMPARE(f.setting(QStringLiteral("Twindow")), QStringLiteral("0"));
+        e.choose(QStringLiteral("Fullscreen"));
+        QCOMPARE(e.window->geometry(), QRect(0, 0, 240, 320));
+        QVERIFY(e.checked(QStringLiteral("Fullscreen")));
+        QCOMPARE(f.setting(QStringLiteral("Twindow")), QStringLiteral("1"));
+        QTRY_VERIFY(e.edit->height() >= 320 - 30);
+        e.choose(QStringLiteral("Fullscreen"));
+        QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
+        QTRY_VERIFY(e.edit->height() < 290);
+    }
+
+    // Text that the encoding cannot hold is written only after a question.
+    void losingCharactersAsks_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // -2: no question expected
+        QTest::addColumn<QByteArray>("result"); // "<old>": unchanged
+        QTest::newRow("Chinese in ISO 8859-1, Cancel")
+            << "1" << QByteArray("plain") << QString::fromUtf8("中") << 1 << QByteArray("<old>");
+        QTest::newRow("Chinese in ISO 8859-1, Save")
+            << "1" << QByteArray("plain") << QString::fromUtf8("中") << 0 << QByteArray("?plain");
+        QTest::newRow("GBK file read as UTF-8, Cancel")
+            << "4" << iconv(Chinese, "GBK") << QString() << 1 << QByteArray("<old>");
+        QTest::newRow("GBK file read as UTF-8, closed box")
+            << "4" << iconv(Chinese, "GBK") << QString() << -1 << QByteArray("<old>");
+        QTest::newRow("UTF-8 file read as GBK, Cancel")
+            << "2" << Chinese.toUtf8() << QString() << 1 << QByteArray("<old>");
+        // Bytes that GBK reads as other characters but writes back the same need no question.
+        QTest::newRow("UTF-8 file read as GBK that writes back the same")
+            << "2" << QString::fromUtf8("中文文本测试：你好，世界！abc").toUtf8() << QString() << -2
+            << QByteArray("<old>");
+        QTest::newRow("GBK cut in a character, Cancel")
+            << "2" << QByteArray("ab\xd6") << QString() << 1 << QByteArray("<old>");
+    }
+    void losingCharactersAsks()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, result);
+        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
+        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> { button(answer) });
+        Editor e;
+        type(e.edit, typed);
+        e.choose(QStringLiteral("Save file"));
+        const bool written = answer == 0 || answer == -2;
+        QStringList expected;
+        if (answer != -2)
+            expected << message(LossQuestion);
+        if (written)
+            expected << timer(QStringLiteral("Save success "));
+        QCOMPARE(asked(), expected);
+        QCOMPARE(readBytes(f.file).toHex(' '), (result == "<old>" ? bytes : result).toHex(' '));
+        QCOMPARE(e.edit->edited(), !written && !typed.isEmpty());
+        if (answer != -2)
+            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({ "Save", "Cancel" }));
+    }
+
+    // A write that fails half-way: the old file stays, the text stays marked, closing asks,
+    // and "Save" to that question keeps the window open rather than drop the text.
+    void failedWriteKeepsEverything()
+    {
+        const QByteArray old = iconv(Chinese, "GBK");
+        Fixture f(old);
+        const QString other = f.tree.createFile(QStringLiteral("diska/other.txt"), "other");
+        script({ button(0), button(0), button(0), chooseFile(other), button(1) });
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("x"));
+        e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('y')));
+        {
+            FileSizeLimit limit(32 * 1024);
+            e.choose(QStringLiteral("Save file"));
+            QCOMPARE(readBytes(f.file), old);
+            QVERIFY(e.edit->edited());
+            QCOMPARE(asked(), QStringList({ message(QStringLiteral("Cant read file")) }));
+            QCOMPARE(ModalSeam::asked().first().icon, QStringLiteral("Dialog_Error.gif"));
+            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({ "Close" }));
+
+            QVERIFY(!e.window->close()); // "Save", which fails again
+            QVERIFY(e.window->isVisible());
+            QCOMPARE(asked().mid(1), QStringList({ message(ChangesQuestion), message(QStringLiteral("Cant read file")) }));
+            QCOMPARE(readBytes(f.file), old);
+        }
+        // After the failed "Save file", "Save as  " onto another file still asks first.
+        e.choose(QStringLiteral("Save as  "));
+        QCOMPARE(asked().mid(3), QStringList({ QStringLiteral("savefile: Save"), message(ReplaceQuestion) }));
+        QCOMPARE(readBytes(other), QByteArray("other"));
+    }
+
+    // A failed "Save" to the question of an encoding change does not drop the text.
+    void failedWriteBeforeRereadKeepsText()
+    {
+        const QByteArray old = iconv(Chinese, "GBK");
+        Fixture f(old);
+        script({ button(0), button(0) });
+        Editor e;
+        e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('z')));
+        const QString text = e.text();
+        FileSizeLimit limit(32 * 1024);
+        e.choose(QStringLiteral("Unicode/UTF-8"));
+        QCOMPARE(asked(), QStringList({ message(ChangesQuestion), message(QStringLiteral("Cant read file")) }));
+        QCOMPARE(e.text(), text);
+        QVERIFY(e.edit->edited());
+        QCOMPARE(readBytes(f.file), old);
+    }
+
+    void saveOnStartFileAsksNothing()
+    {
+        Fixture f(iconv(Chinese, "GBK"));
+        script();
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("s"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QVERIFY(e.window->close());
+        QCOMPARE(asked().size(), 1);
+    }
+
+    // A long text is shown at once and arrives meanwhile; a save in between writes it whole,
+    // and typing while it arrives stays typed.
+    void longTextArrivesInSlices()
+    {
+        QString text;
+        for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+            text += QStringLiteral("line %1 ").arg(i) + Chinese;
+        const QByteArray bytes = iconv(text, "GBK");
+        Fixture f(bytes);
+        script();
+        Editor e;
+        QSignalSpy loaded(e.window, &TextEditor::textLoaded);
+        QVERIFY(e.text().size() < text.size());
+        QVERIFY(text.startsWith(e.text()));
+        QTest::keyClicks(e.edit, QStringLiteral("T"));
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(e.text(), QStringLiteral("T") + text);
+        QVERIFY(e.edit->edited());
+        QVERIFY(e.edit->document()->isUndoAvailable() || e.edit->document()->isUndoRedoEnabled());
+
+        // Saving before the rest has arrived.
+        e.choose(QStringLiteral("Word wrap ")); // reads the file again
+        QVERIFY(e.text().size() < text.size());
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(readBytes(f.file).size(), bytes.size());
+        QVERIFY(readBytes(f.file) == bytes);
+        QCOMPARE(e.text(), text);
+    }
+
+    // The real dialogs: the question, the save dialog and the timed notice, each run for real.
+    void realDialogs()
+    {
+        PhoneTree tree;
+        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
+        const QString existing = tree.createFile(QStringLiteral("diska/exists.txt"), "old");
+        ModalDriver start({ [](QWidget *) {} }); // the timed "Fail to open " goes by itself
+        QElapsedTimer clock;
+        clock.start();
+        Editor e;
+        QCOMPARE(start.handled(), 1);
+        QVERIFY(clock.elapsed() >= 900);
+        type(e.edit, QString::fromUtf8("真"));
+
+        ModalDriver driver({
+            [](QWidget *modal) {
+                auto *dialog = qobject_cast<FileDialog *>(modal);
+                QVERIFY(dialog);
+                auto *name = dialog->findChild<ZMultiLineEdit *>(QStringLiteral("nameEdit"));
+                QTest::keyClicks(name, QStringLiteral("exists.txt"));
+                QTest::mouseClick(dialog->findChild<ZPushButton *>(QStringLiteral("CST_Mid")),
+                                  Qt::LeftButton);
+            },
+            ModalDriver::press(QStringLiteral("Replace")),
+            [](QWidget *) {}, // "Save success " closes by itself
+        });
+        e.choose(QStringLiteral("Save as  "));
+        QCOMPARE(driver.handled(), 3);
+        QCOMPARE(driver.shownTexts, QStringList({ ReplaceQuestion, QStringLiteral("Save success ") }));
+        QCOMPARE(readBytes(existing), iconv(QString::fromUtf8("真"), "GBK"));
+        QVERIFY(!e.edit->edited());
+    }
+};
+
+TARNEL_TEST_MAIN(TestTextEditor)
+#include "tst_texteditor.moc"

@@ -1,0 +1,648 @@
+#include "archives.h"
+#include "directoryview.h"
+#include "fmtestutil.h"
+#include "modaldriver.h"
+#include "modalscript.h"
+#include "my_listbox.h"
+#include "my_widget.h"
+#include "phonescreen.h"
+#include "phonetree.h"
+#include "rar4writer.h"
+#include "shell.h"
+#include "tarneltest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs a tool of the test itself (not through the code under test).
+QString tool(const QString &program, const QStringList &args, const QString &cwd = QString())
+{
+    QProcess p;
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList tarListing(const QString &archive)
+{
+    return tool(QStringLiteral("tar"), {QStringLiteral("tzf"), archive})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The application folder gets unzip and unrar as the staging script gives them: Debian's
+// unrar where it is installed, our own otherwise.
+void stageArchivers(const QString &appDir)
+{
+    QFile::copy(QStringLiteral("/usr/bin/unzip"), appDir + QStringLiteral("/unzip"));
+    const QString unrar = QFileInfo(QStringLiteral("/usr/bin/unrar")).isExecutable()
+        ? QStringLiteral("/usr/bin/unrar")
+        : QStringLiteral(TARNEL_UNRAR);
+    QFile::copy(unrar, appDir + QStringLiteral("/unrar"));
+}
+
+struct Fixture {
+    PhoneTree tree;
+    QWidget window;
+    QStringList listed;
+    QStringList commands;
+    Archives arc {&window, [this](const QString &p) { listed << p; }};
+    QString card = tree.path(QStringLiteral("mmc/mmca1"));
+    QString phone = tree.path(QStringLiteral("diska"));
+
+    Fixture()
+    {
+        stageArchivers(tree.appDir());
+        Shell::setRecorder([this](const QString &c) {
+            commands << c;
+            return true;
+        });
+        // A script that leaves a mark wherever a name smuggles a command into tar.
+        for (const QString &dir : {card, tree.appDir()})
+            QFile::copy(QStringLiteral(TARNEL_MARKSCRIPT), dir + QStringLiteral("/x"));
+    }
+    ~Fixture() { Shell::setRecorder(nullptr); }
+
+    bool marked() const
+    {
+        for (const QString &dir : {card, phone, tree.appDir()})
+            if (QFileInfo::exists(dir + QStringLiteral("/MARK")))
+                return true;
+        return false;
+    }
+
+    // pkg/readme.txt packed as name in the card, in the given kind.
+    QString makeArchive(const QString &kind, const QString &name)
+    {
+        const QString path = card + QLatin1Char('/') + name;
+        const QString work = tree.createDir(QStringLiteral("work"));
+        tree.createFile(QStringLiteral("work/pkg/readme.txt"), "inside");
+        if (kind == QLatin1String("rar")) {
+            Rar4Writer w;
+            w.addDir(QStringLiteral("pkg"));
+            w.addFile(QStringLiteral("pkg/readme.txt"), "inside");
+            w.write(path);
+        } else if (kind == QLatin1String("zip")) {
+            tool(QStringLiteral("zip"), {QStringLiteral("-qr"), path, QStringLiteral("pkg")}, work);
+        } else {
+            tool(QStringLiteral("tar"), {QStringLiteral("czf"), path, QStringLiteral("pkg")}, work);
+        }
+        QDir(work).removeRecursively();
+        return path;
+    }
+};
+
+const QString nastyName = QStringLiteral("it's a $HOME; touch MARK $(touch MARK)`touch MARK`\nx");
+
+} // namespace
+
+class TestArchives : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packHere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("extension");
+        const struct {
+            Archives::Type type;
+            const char *tag, *question, *done, *ext;
+        } types[] = {
+            {Archives::TarGz, "tar", "Compress to TAR? ", "Compress done!    ", ".tar.gz"},
+            {Archives::Mtf, "mtf", "Compress to Mtf? ", "Compress done!    ", ".mtf"},
+            {Archives::Mpkg, "mpkg", "Compress to Mpkg ", "Compress done!     ", ".mpkg"},
+        };
+        const struct {
+            const char *tag;
+            QString name;
+            bool folder;
+        } entries[] = {
+            {"file", "song.mp3", false},
+            {"folder", "music", true},
+            {"folder ending in a blank", "New Folder ", true},
+            {"option-like file", "--checkpoint=1 --checkpoint-action=exec=sh x", false},
+            {"option-like folder", "-x", true},
+        };
+        for (const auto &t : types)
+            for (const auto &e : entries)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(t.tag, e.tag)))
+                    << e.name << e.folder << int(t.type) << t.question << t.done << t.ext;
+    }
+
+    void packHere()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(int, type);
+        QFETCH(QString, question);
+        QFETCH(QString, done);
+        QFETCH(QString, extension);
+        Fixture f;
+        if (folder)
+            f.tree.createFile(QStringLiteral("mmc/mmca1/") + name + QStringLiteral("/in.txt"),
+                              "in");
+        else
+            f.tree.createFile(QStringLiteral("mmc/mmca1/") + name, "data");
+        ModalScript s;
+        s.button(0).button(0);
+        f.arc.packHere(f.card, name, Archives::Type(type));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages(), (QStringList {question + name + " to crrnt dir?", done}));
+        const QString archive = f.card + QLatin1Char('/') + name + extension;
+        QVERIFY(QFileInfo(archive).isFile());
+        // The entry under its own name, nothing else.
+        const QStringList expected = folder
+            ? QStringList {name + QLatin1Char('/'), name + QStringLiteral("/in.txt")}
+            : QStringList {name};
+        QCOMPARE(tarListing(archive), expected);
+        QVERIFY(!f.marked());
+        QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    void packHereCancelled()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/a.txt"));
+        ModalScript s;
+        s.button(1);
+        f.arc.packHere(f.card, QStringLiteral("a.txt"), Archives::TarGz);
+        QVERIFY(s.done());
+        QVERIFY(f.commands.isEmpty());
+        QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/a.txt.tar.gz")));
+        f.arc.packHere(f.card, QStringLiteral(".."), Archives::TarGz);
+        QVERIFY(s.done());
+    }
+
+    // "Compress": the picker names the folder, then OK packs it beside itself and Other
+    // into a second folder.
+    void packFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("pickOther"); // with Other: the picker answers (or cancels)
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("question");
+        const struct {
+            Archives::Type type;
+            const char *tag, *question, *ext;
+        } types[] = {
+            {Archives::TarGz, "tar", "Compress to TAR [", ".tar.gz"},
+            {Archives::Mtf, "mtf", "Compress to Mtf [", ".mtf"},
+            {Archives::Mpkg, "mpkg", "Compress to Mpkg [", ".mpkg"},
+        };
+        for (const auto &t : types) {
+            for (const QString &name :
+                 {QStringLiteral("music"), QStringLiteral("New Folder "), QStringLiteral("-x")}) {
+                auto row = [&](const char *how) {
+                    return &QTest::newRow(
+                        qPrintable(QStringLiteral("%1, '%2', %3").arg(t.tag, name, how)));
+                };
+                *row("OK") << name << int(t.type) << 0 << false << t.ext << t.question;
+                *row("Other") << name << int(t.type) << 2 << true << t.ext << t.question;
+            }
+        }
+        QTest::newRow("Other, picker cancelled") << "music" << 0 << 2 << false << ".tar.gz"
+                                                 << "Compress to TAR [";
+        QTest::newRow("Cancel") << "music" << 0 << 1 << false << ".tar.gz"
+                                << "Compress to TAR [";
+    }
+
+    void packFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(int, button);
+        QFETCH(bool, pickOther);
+        QFETCH(QString, extension);
+        QFETCH(QString, question);
+        Fixture f;
+        const QString folder = f.tree.createDir(QStringLiteral("mmc/mmca1/") + name);
+        f.tree.createFile(QStringLiteral("mmc/mmca1/") + name + QStringLiteral("/in.txt"), "in");
+        const QString other = f.tree.createDir(QStringLiteral("diska/backup"));
+        ModalScript s;
+        s.folder(folder).button(button);
+        if (button == 2)
+            s.folder(pickOther ? other : QString());
+        const bool runs = button == 0 || pickOther;
+        if (runs)
+            s.button(0);
+        f.arc.packFolder(Archives::Type(type));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().first(), question + folder + QStringLiteral("] to crrnt dir?"));
+        QCOMPARE(ModalSeam::asked().at(1).buttons, (QStringList {"OK   ", "Cancel", "Other    "}));
+        const QString beside = folder + extension;
+        const QString inOther = other + QLatin1Char('/') + name + extension;
+        if (!runs) {
+            QVERIFY(f.commands.isEmpty());
+            QVERIFY(f.listed.isEmpty());
+            QCOMPARE(s.messages().size(), 1);
+            return;
+        }
+        QCOMPARE(s.messages().last(), QStringLiteral("Compress done! "));
+        const QString archive = button == 0 ? beside : inOther;
+        QVERIFY(!QFileInfo::exists(button == 0 ? inOther : beside));
+        QCOMPARE(tarListing(archive),
+                 (QStringList {name + QLatin1Char('/'), name + QStringLiteral("/in.txt")}));
+        QCOMPARE(f.listed, QStringList {button == 0 ? f.card : other});
+        QVERIFY(!f.marked());
+    }
+
+    // Unpacking from a tap and from "Extract ": in place, or with Other into a second
+    // folder (tar only; rar and zip ask OK / Cancel).
+    void unpack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tap");
+        QTest::addColumn<bool>("other");
+        QTest::addColumn<QString>("question");
+        for (bool tap : {true, false}) {
+            const char *route = tap ? "tap" : "Extract";
+            auto row = [&](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(route, what)));
+            };
+            *row("rar") << "rar"
+                        << "Pack Of Files.rar" << tap << false
+                        << "Extract RAR file      [Pack Of Files.rar] to crrent dir";
+            *row("zip") << "zip"
+                        << "pack.ZIP" << tap << false
+                        << "Extract ZIP files     [pack.ZIP] to crrent dir";
+            *row("tar.gz in place")
+                << "tar"
+                << "pack.tar.gz" << tap << false << "Extract file %1/pack.tar.gz to currnt dir";
+            *row("tar.gz into Other")
+                << "tar"
+                << "pack.tar.gz" << tap << true << "Extract file %1/pack.tar.gz to currnt dir";
+            *row("mtf") << "tar"
+                        << "pack.mtf" << tap << false << "Extract file %1/pack.mtf to currnt dir";
+        }
+        QTest::newRow("Extract, any other extension is tar")
+            << "tar"
+            << "pack.bin" << false << false << "Extract file %1/pack.bin to currnt dir";
+    }
+
+    void unpack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, tap);
+        QFETCH(bool, other);
+        QFETCH(QString, question);
+        Fixture f;
+        const QString archive = f.makeArchive(kind, name);
+        const QString dest = f.tree.createDir(QStringLiteral("diska/out"));
+        const bool tar = kind == QLatin1String("tar");
+        ModalScript s;
+        s.button(other ? 2 : 0);
+        if (other)
+            s.folder(dest);
+        s.button(0);
+        if (tap)
+            QVERIFY(f.arc.unpack(archive));
+        else
+            f.arc.extract(f.card, name);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().first(), question.contains("%1") ? question.arg(f.card) : question);
+        QCOMPARE(ModalSeam::asked().first().buttons.size(), tar ? 3 : 2);
+        QCOMPARE(s.messages().last(),
+                 tar ? QStringLiteral("Extract done! ") : name + QStringLiteral("Extract done! "));
+        QCOMPARE(readAll((other ? dest : f.card) + QStringLiteral("/pkg/readme.txt")),
+                 QByteArray("inside"));
+        if (other)
+            QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/pkg")));
+        // Other lists the destination, then the archive's own folder comes back.
+        QCOMPARE(f.listed, (other ? QStringList {dest, f.card} : QStringList {f.card}));
+    }
+
+    void tapOnlyForArchiveExtensions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("archive");
+        for (const char *n : {"a.rar", "a.zip", "a.z", "a.gz", "a.bz2", "a.tar", "a.tgz", "a.mpkg",
+                              "a.pkg", "a.mtf", "A.TGZ", "rar"})
+            QTest::newRow(n) << n << true;
+        for (const char *n : {"a.bin", "a.txt", "a.rar.txt"})
+            QTest::newRow(n) << n << false;
+    }
+
+    void tapOnlyForArchiveExtensions()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, archive);
+        Fixture f;
+        ModalScript s;
+        s.button(1); // declined at once
+        const bool taken = f.arc.unpack(f.card + QLatin1Char('/') + name);
+        QCOMPARE(taken, archive);
+        QCOMPARE(ModalSeam::asked().size(), archive ? 1 : 0);
+        QVERIFY(f.commands.isEmpty());
+    }
+
+    void extractOnFolderDoesNothing()
+    {
+        Fixture f;
+        f.tree.createDir(QStringLiteral("mmc/mmca1/box.zip"));
+        ModalScript s;
+        f.arc.extract(f.card, QStringLiteral("box.zip"));
+        f.arc.extract(f.card, QStringLiteral(".."));
+        QVERIFY(ModalSeam::asked().isEmpty());
+        QVERIFY(f.listed.isEmpty());
+    }
+
+    void otherWithCancelledPickerRunsNothing()
+    {
+        Fixture f;
+        const QString archive = f.makeArchive(QStringLiteral("tar"), QStringLiteral("p.tgz"));
+        ModalScript s;
+        s.button(2).folder(QString());
+        f.arc.unpack(archive);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().size(), 1); // the question only, no notice
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    void damagedArchiveReportsFailure_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        const QByteArray rar = [] {
+            Rar4Writer w;
+            w.addFile(QStringLiteral("a.txt"), QByteArray(4000, 'a'));
+            return w.bytes();
+        }();
+        QTest::newRow("tar.gz") << "bad.tar.gz" << QByteArray("not a gzip stream at all");
+        QTest::newRow("zip") << "bad.zip" << QByteArray("PK\x03\x04 broken", 12);
+        QTest::newRow("rar cut short") << "bad.rar" << rar.left(200);
+        QByteArray badHeader = rar;
+        badHeader[30] = char(badHeader[30] ^ 0x5a); // inside the first file header
+        QTest::newRow("rar with a bad header") << "bad2.rar" << badHeader;
+    }
+
+    void damagedArchiveReportsFailure()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        Fixture f;
+        const QString archive = f.tree.createFile(QStringLiteral("mmc/mmca1/") + name, contents);
+        ModalScript s;
+        s.button(0).button(0);
+        f.arc.unpack(archive);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY2(s.messages().last().startsWith(QLatin1String("Failed: ")),
+                 qPrintable(s.messages().last()));
+        QCOMPARE(f.commands.size(), 1);
+    }
+
+    // Each command's exact line through the recorder, run for real with names the shell
+    // must hand on untouched.
+    void exactCommandLines_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *w : {"unrar", "unzip", "untar here", "untar other", "pack here",
+                              "pack folder here", "pack folder other"})
+            QTest::newRow(w) << w;
+    }
+
+    void exactCommandLines()
+    {
+        QFETCH(QString, what);
+        Fixture f;
+        const QString dest = f.tree.createDir(QStringLiteral("diska/to $x;y"));
+        const QString app = f.tree.appDir();
+        using Shell::word;
+        ModalScript s;
+        QString expected;
+        QString result;
+        if (what == QLatin1String("unrar") || what == QLatin1String("unzip")
+            || what.startsWith(QLatin1String("untar"))) {
+            const QString kind = what.startsWith(QLatin1String("untar")) ? "tar" : what.mid(2);
+            const QString ext = kind == QLatin1String("tar") ? "tgz" : kind;
+            const QString name = nastyName + QLatin1Char('.') + ext;
+            const QString archive = f.makeArchive(kind, name);
+            const bool other = what == QLatin1String("untar other");
+            s.button(other ? 2 : 0);
+            if (other)
+                s.folder(dest);
+            s.button(0);
+            f.arc.unpack(archive);
+            if (kind == QLatin1String("rar"))
+                expected = word(app + "/unrar") + " x -t -o+ -p- -kb " + word(archive) + ' '
+                    + word(f.card);
+            else if (kind == QLatin1String("zip"))
+                expected = word(app + "/unzip") + " -o " + word(archive) + " -d " + word(f.card);
+            else
+                expected
+                    = "/bin/tar zxvf " + word(archive) + " -C " + word(other ? dest : f.card + '/');
+            result = (other ? dest : f.card) + "/pkg/readme.txt";
+        } else if (what == QLatin1String("pack here")) {
+            f.tree.createFile("mmc/mmca1/" + nastyName, "data");
+            s.button(0).button(0);
+            f.arc.packHere(f.card, nastyName, Archives::Mtf);
+            expected = "/bin/tar -C " + word(f.card + '/') + " -czf "
+                + word(f.card + '/' + nastyName + ".mtf") + ' ' + word(nastyName);
+            result = f.card + '/' + nastyName + ".mtf";
+        } else {
+            const QString folder = f.tree.createDir("mmc/mmca1/" + nastyName);
+            const bool other = what == QLatin1String("pack folder other");
+            s.folder(folder).button(other ? 2 : 0);
+            if (other)
+                s.folder(dest);
+            s.button(0);
+            f.arc.packFolder(Archives::Mpkg);
+            if (other)
+                expected = "/bin/tar czvf " + word(dest + '/' + nastyName + ".mpkg") + " -C "
+                    + word(f.card) + ' ' + word(nastyName + '/');
+            else
+                expected = "tar -C " + word(folder + "/../") + " -czf " + word(folder + ".mpkg")
+                    + ' ' + word(nastyName + '/');
+            result = other ? dest + '/' + nastyName + ".mpkg" : folder + ".mpkg";
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(f.commands, QStringList {expected});
+        QVERIFY2(!s.messages().last().startsWith(QLatin1String("Failed")),
+                 qPrintable(s.messages().last()));
+        QVERIFY2(QFileInfo::exists(result), qPrintable(result));
+        QVERIFY(!f.marked());
+    }
+
+    void typeExtensions()
+    {
+        QCOMPARE(Archives::typeExtension(1), QStringLiteral("mpkg"));
+        QCOMPARE(Archives::typeExtension(2), QStringLiteral("mtf"));
+        QCOMPARE(Archives::typeExtension(0), QStringLiteral("tar.gz"));
+        QCOMPARE(Archives::typeExtension(7), QStringLiteral("tar.gz"));
+    }
+
+    // The archive commands from the main window: a tap, the file, item and main menus.
+    void fromTheWindow_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("menu"); // "" for a tap on the row
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("appears"); // new row of the card after the command
+        QTest::newRow("tap on zip") << "pack.zip"
+                                    << ""
+                                    << ""
+                                    << "pkg";
+        QTest::newRow("tap on rar") << "pack.rar"
+                                    << ""
+                                    << ""
+                                    << "pkg";
+        QTest::newRow("tap on tgz") << "pack.tgz"
+                                    << ""
+                                    << ""
+                                    << "pkg";
+        QTest::newRow("file menu Extract") << "pack.rar"
+                                           << "file_menu"
+                                           << "Extract "
+                                           << "pkg";
+        QTest::newRow("main menu Extract") << "pack.tgz"
+                                           << "main_menu"
+                                           << "Extract "
+                                           << "pkg";
+        QTest::newRow("file menu Tar") << "music"
+                                       << "file_menu"
+                                       << "*.Tar  "
+                                       << "music.tar.gz";
+        QTest::newRow("file menu Mtf") << "music"
+                                       << "file_menu"
+                                       << "*.Mtf  "
+                                       << "music.mtf";
+        QTest::newRow("file menu Mpkg") << "music"
+                                        << "file_menu"
+                                        << "*.Mpkg  "
+                                        << "music.mpkg";
+        QTest::newRow("item menu Comp") << "music"
+                                        << "item_menu"
+                                        << "Comp "
+                                        << "music.tar.gz";
+        QTest::newRow("Compress, Mtf") << "music"
+                                       << "compress_menu"
+                                       << "*.Mtf  "
+                                       << "music.mtf";
+    }
+
+    void fromTheWindow()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, appears);
+        Fixture f;
+        QFile::remove(f.card + QStringLiteral("/x"));
+        f.tree.createFile(QStringLiteral("mmc/mmca1/music/song.mp3"), "la");
+        if (row.startsWith(QLatin1String("pack.")))
+            f.makeArchive(row.mid(5) == QLatin1String("tgz") ? QStringLiteral("tar") : row.mid(5),
+                          row);
+        f.tree.writeSystemTxt();
+        ModalScript s;
+        if (menu == QLatin1String("compress_menu"))
+            s.folder(f.card + QStringLiteral("/music"));
+        s.button(0).button(0);
+        My_Widget w;
+        w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(row)));
+        if (menu.isEmpty()) {
+            w.itemClicked(w.listBox()->item(w.listBox()->currentItem()));
+        } else {
+            w.isOpen();
+            QVERIFY(FmTest::choose(w, qPrintable(menu), item));
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY(!s.messages().last().startsWith(QLatin1String("Failed")));
+        QCOMPARE(w.currentPath(), f.card);
+        QVERIFY2(w.listBox()->names().contains(appears),
+                 qPrintable(w.listBox()->names().join(',')));
+    }
+
+    // The real three-way box: "Other    ", then the real picker, then the real notice.
+    void realThreeWayQuestion()
+    {
+        Fixture f;
+        const QString archive
+            = f.makeArchive(QStringLiteral("tar"), QStringLiteral("songs.tar.gz"));
+        const QString dest = f.tree.createDir(QStringLiteral("diska/out"));
+        QStringList shown;
+        QStringList buttons;
+        ModalDriver driver({
+            [&](QWidget *box) {
+                shown << box->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"))->text();
+                for (auto *b : box->findChildren<QPushButton *>())
+                    buttons << b->text();
+                QVERIFY(box->width() <= 240 && box->height() <= 320);
+                QVERIFY(ModalDriver::press(box, QStringLiteral("Other    ")));
+            },
+            [&](QWidget *picker) {
+                auto *view = picker->findChild<DirectoryView *>();
+                QVERIFY(view);
+                view->setDir(dest);
+                QVERIFY(ModalDriver::press(picker, QStringLiteral("SelectFolder")));
+            },
+            [&](QWidget *notice) {
+                shown << notice->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"))->text();
+                QVERIFY(ModalDriver::press(notice, QStringLiteral("OK   ")));
+            },
+        });
+        f.arc.unpack(archive);
+        QCOMPARE(driver.handled(), 3);
+        QCOMPARE(buttons, (QStringList {"OK   ", "Cancel", "Other    "}));
+        QCOMPARE(shown,
+                 (QStringList {"Extract file " + archive + " to currnt dir", "Extract done! "}));
+        QCOMPARE(readAll(dest + QStringLiteral("/pkg/readme.txt")), QByteArray("inside"));
+        QCOMPARE(f.listed, (QStringList {dest, f.card}));
+    }
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("TARNEL_SCREENSHOT_DIR"))
+            QSKIP("set TARNEL_SCREENSHOT_DIR to take the screenshots");
+        Fixture f;
+        QFile::remove(f.card + QStringLiteral("/x"));
+        for (const char *d : {"Music", "Pictures", "Documents"})
+            f.tree.createDir(QStringLiteral("mmc/mmca1/") + QLatin1String(d));
+        f.makeArchive(QStringLiteral("tar"), QStringLiteral("backup.tar.gz"));
+        f.tree.writeSystemTxt();
+        ModalSeam::clear();
+        My_Widget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf("backup.tar.gz")));
+        QString question, picker;
+        ModalDriver driver({
+            [&](QWidget *box) {
+                QTest::qWait(30);
+                question = savePhoneScreen(QStringLiteral("question3"));
+                QVERIFY(ModalDriver::press(box, QStringLiteral("Cancel")));
+            },
+            [&](QWidget *dialog) {
+                QTest::qWait(30);
+                picker = savePhoneScreen(QStringLiteral("picker"));
+                QVERIFY(ModalDriver::press(dialog, QStringLiteral("Cancel")));
+            },
+        });
+        w.itemClicked(w.listBox()->item(w.listBox()->currentItem()));
+        QVERIFY(FmTest::choose(w, "compress_menu", QStringLiteral("*.Tar  ")));
+        QCOMPARE(driver.handled(), 2);
+        QVERIFY(!question.isEmpty() && !picker.isEmpty());
+    }
+};
+
+TARNEL_TEST_MAIN(TestArchives)
+#include "tst_archives.moc"

@@ -1,0 +1,522 @@
+#include "asnobody.h"
+#include "filecommands.h"
+#include "fmtestutil.h"
+#include "modaldriver.h"
+#include "modalscript.h"
+#include "my_listbox.h"
+#include "my_widget.h"
+#include "phonetree.h"
+#include "shell.h"
+#include "tarneltest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The commands with a window, a record of every folder they list and of every command line.
+struct Fixture {
+    PhoneTree tree;
+    QWidget window;
+    QStringList listed;
+    QStringList commands;
+    FileCommands cmd {&window, [this](const QString &p) { listed << p; }};
+    QString card = tree.path(QStringLiteral("mmc/mmca1"));
+    QString phone = tree.path(QStringLiteral("diska"));
+
+    Fixture()
+    {
+        Shell::setRecorder([this](const QString &c) {
+            commands << c;
+            return true;
+        });
+    }
+    ~Fixture() { Shell::setRecorder(nullptr); }
+};
+
+// A name with a quote, blanks, "$", ";" and a line break, and commands the shell would run
+// if it ever took the name apart.
+const QString nastyName = QStringLiteral("it's a $HOME; touch MARK1 $(touch MARK2)`touch MARK3`\n"
+                                         "x");
+
+// The name prompt refuses line breaks, so a typed name holds all but that.
+const QString typedName = QString(nastyName).remove(QLatin1Char('\n'));
+
+bool markerAppeared(const QStringList &folders)
+{
+    for (const QString &f : folders)
+        for (const char *m : {"MARK1", "MARK2", "MARK3"})
+            if (QFileInfo::exists(f + QLatin1Char('/') + QLatin1String(m)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newFolderFindsFreeName_data()
+    {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("none taken") << QStringList() << "New Folder ";
+        QTest::newRow("0 taken") << QStringList {"New Folder "} << "New Folder (1)";
+        QTest::newRow("0 and 1 taken")
+            << QStringList {"New Folder ", "New Folder (1)"} << "New Folder (2)";
+        QTest::newRow("a file takes a name too")
+            << QStringList {"New Folder ", "file:New Folder (1)"} << "New Folder (2)";
+    }
+
+    void newFolderFindsFreeName()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, proposed);
+        Fixture f;
+        for (const QString &name : taken) {
+            if (name.startsWith(QLatin1String("file:")))
+                f.tree.createFile(QStringLiteral("mmc/mmca1/") + name.mid(5));
+            else
+                f.tree.createDir(QStringLiteral("mmc/mmca1/") + name);
+        }
+        ModalScript s;
+        s.name(proposed).button(0);
+        f.cmd.newFolder(f.card);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.last(QStringLiteral("name"))->initial, proposed);
+        QCOMPARE(s.last(QStringLiteral("name"))->text, QStringLiteral("New Folder "));
+        // The trailing blank of the default name is kept.
+        QVERIFY(QFileInfo(f.card + QLatin1Char('/') + proposed).isDir());
+        QCOMPARE(s.messages().last(), QStringLiteral("New folder [%1] success").arg(proposed));
+        QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    void newFolderWithAllTwentyTakenDoesNothing()
+    {
+        Fixture f;
+        f.tree.createDir(QStringLiteral("mmc/mmca1/New Folder "));
+        for (int i = 1; i < 20; ++i)
+            f.tree.createDir(QStringLiteral("mmc/mmca1/New Folder (%1)").arg(i));
+        ModalScript s;
+        f.cmd.newFolder(f.card);
+        QVERIFY(s.done());
+        QVERIFY(ModalSeam::asked().isEmpty());
+        QVERIFY(f.commands.isEmpty());
+        QVERIFY(f.listed.isEmpty());
+    }
+
+    void newFolderCancelledOrFailed()
+    {
+        Fixture f;
+        {
+            ModalScript s;
+            s.name(QString());
+            f.cmd.newFolder(f.card);
+            QVERIFY(s.done());
+            QVERIFY(f.commands.isEmpty());
+            QVERIFY(f.listed.isEmpty());
+        }
+        // A name that exists already: mkdir fails, and the notice says so.
+        f.tree.createDir(QStringLiteral("mmc/mmca1/music"));
+        ModalScript s;
+        s.name(QStringLiteral("music")).button(0);
+        f.cmd.newFolder(f.card);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY2(s.messages().last().startsWith(QLatin1String("Failed: "))
+                     && s.messages().last().contains(QLatin1String("File exists")),
+                 qPrintable(s.messages().last()));
+    }
+
+    void renameMovesTheEntry()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/old.txt"), "data");
+        ModalScript s;
+        s.name(QStringLiteral("new name.txt")).button(0);
+        f.cmd.rename(f.card, QStringLiteral("old.txt"));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.last(QStringLiteral("name"))->text, QStringLiteral("[old.txt]Rename"));
+        QCOMPARE(s.last(QStringLiteral("name"))->initial, QStringLiteral("old.txt"));
+        QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/old.txt")));
+        QCOMPARE(readAll(f.card + QStringLiteral("/new name.txt")), QByteArray("data"));
+        QCOMPARE(s.messages().last(), QStringLiteral("Rename file[new name.txt] success"));
+        QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    void renameOntoExistingNameChangesNothing_data()
+    {
+        QTest::addColumn<bool>("targetIsFolder");
+        QTest::newRow("onto a file") << false;
+        QTest::newRow("onto a folder") << true; // mv would move the row into it
+    }
+
+    void renameOntoExistingNameChangesNothing()
+    {
+        QFETCH(bool, targetIsFolder);
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/a.txt"), "A");
+        if (targetIsFolder)
+            f.tree.createDir(QStringLiteral("mmc/mmca1/b"));
+        else
+            f.tree.createFile(QStringLiteral("mmc/mmca1/b"), "B");
+        ModalScript s;
+        s.name(QStringLiteral("b")).button(0);
+        f.cmd.rename(f.card, QStringLiteral("a.txt"));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().last(), QStringLiteral("[b] already exists! "));
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(readAll(f.card + QStringLiteral("/a.txt")), QByteArray("A"));
+        if (targetIsFolder)
+            QVERIFY(QDir(f.card + QStringLiteral("/b")).isEmpty());
+        else
+            QCOMPARE(readAll(f.card + QStringLiteral("/b")), QByteArray("B"));
+    }
+
+    void renameCancelled()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/a.txt"));
+        ModalScript s;
+        s.name(QString());
+        f.cmd.rename(f.card, QStringLiteral("a.txt"));
+        QVERIFY(s.done());
+        QVERIFY(f.commands.isEmpty());
+        QVERIFY(f.listed.isEmpty());
+        QVERIFY(QFileInfo::exists(f.card + QStringLiteral("/a.txt")));
+    }
+
+    // Copy and move: the picker, the question before replacing an entry of the same name
+    // in the destination, then the confirmation. -1 means the question is not asked.
+    void copyAndMove_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("picked"); // null: picker cancelled
+        QTest::addColumn<int>("replace");
+        QTest::addColumn<int>("confirm");
+        QTest::addColumn<bool>("runs");
+        const QString d = QStringLiteral("dest");
+        for (bool move : {false, true}) {
+            const char *op = move ? "move" : "copy";
+            auto row = [&](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(op, what)));
+            };
+            *row("file") << move << false << false << d << -1 << 0 << true;
+            *row("folder") << move << true << false << d << -1 << 0 << true;
+            *row("file onto existing, OK") << move << false << true << d << 0 << 0 << true;
+            *row("file onto existing, replace cancelled")
+                << move << false << true << d << 1 << -1 << false;
+            *row("file onto existing, confirm cancelled")
+                << move << false << true << d << 0 << 1 << false;
+            *row("file, confirm cancelled") << move << false << false << d << -1 << 1 << false;
+            *row("picker cancelled") << move << false << false << QString() << -1 << -1 << false;
+        }
+        QTest::newRow("copy folder onto existing, OK")
+            << false << true << true << d << 0 << 0 << true;
+    }
+
+    void copyAndMove()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, folder);
+        QFETCH(bool, existing);
+        QFETCH(QString, picked);
+        QFETCH(int, replace);
+        QFETCH(int, confirm);
+        QFETCH(bool, runs);
+        Fixture f;
+        const QString name = QStringLiteral("item");
+        const QString src = f.card + QLatin1Char('/') + name;
+        const QString dest = f.tree.createDir(QStringLiteral("diska/dest"));
+        if (folder)
+            f.tree.createFile(QStringLiteral("mmc/mmca1/item/inner.txt"), "new");
+        else
+            f.tree.createFile(QStringLiteral("mmc/mmca1/item"), "new");
+        if (existing && folder)
+            f.tree.createFile(QStringLiteral("diska/dest/item/inner.txt"), "old");
+        else if (existing)
+            f.tree.createFile(QStringLiteral("diska/dest/item"), "old");
+
+        ModalScript s;
+        s.folder(picked.isNull() ? QString() : dest);
+        if (replace >= 0)
+            s.button(replace);
+        if (confirm >= 0)
+            s.button(confirm);
+        if (runs)
+            s.button(0); // the done notice
+        move ? f.cmd.move(f.card, name) : f.cmd.copy(f.card, name);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+
+        const QString copied
+            = folder ? dest + QStringLiteral("/item/inner.txt") : dest + QStringLiteral("/item");
+        const QString original = folder ? src + QStringLiteral("/inner.txt") : src;
+        if (runs) {
+            QCOMPARE(readAll(copied), QByteArray("new"));
+            QCOMPARE(QFileInfo::exists(original), !move);
+            const QStringList msgs = s.messages();
+            QCOMPARE(
+                msgs.at(msgs.size() - 2),
+                QStringLiteral("Set      item%1%2file?").arg(move ? "Move  " : "Copy  ", dest));
+            QCOMPARE(msgs.last(),
+                     move ? QStringLiteral("itemMove success  ")
+                          : QStringLiteral("itemCopy done     "));
+        } else {
+            QVERIFY(f.commands.isEmpty());
+            QCOMPARE(readAll(original), QByteArray("new"));
+            QCOMPARE(readAll(copied), existing ? QByteArray("old") : QByteArray("<missing>"));
+        }
+        if (replace >= 0)
+            QCOMPARE(s.messages().first(),
+                     QStringLiteral("[item] already exists in %1, replace it?").arg(dest));
+        // A move re-lists the folder once the question was asked; a copy never does.
+        const bool asked = !picked.isNull() && replace != 1;
+        QCOMPARE(f.listed, move && asked ? QStringList {f.card} : QStringList());
+    }
+
+    void copyIntoUnwritableFolderReportsFailure()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/a.txt"), "A");
+        const QString dest = f.tree.createDir(QStringLiteral("diska/readonly"));
+        AsNobody::openUp(QFileInfo(f.tree.root()).absolutePath());
+        QVERIFY(QFile::setPermissions(
+            dest, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        ModalScript s;
+        s.folder(dest).button(0).button(0);
+        {
+            AsNobody nobody;
+            if (!nobody.ok())
+                QSKIP("cannot drop root's rights here");
+            f.cmd.copy(f.card, QStringLiteral("a.txt"));
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        const QString notice = s.messages().last();
+        QVERIFY2(notice.startsWith(QLatin1String("Failed: "))
+                     && notice.contains("Permission denied"),
+                 qPrintable(notice));
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/a.txt")));
+    }
+
+    void deleteAsksAndAlwaysRelists_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("file, OK") << false << 0;
+        QTest::newRow("folder, OK") << true << 0;
+        QTest::newRow("cancel") << true << 1;
+    }
+
+    void deleteAsksAndAlwaysRelists()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, answer);
+        Fixture f;
+        const QString target = folder ? f.tree.createDir(QStringLiteral("mmc/mmca1/gone/sub"))
+                                      : f.tree.createFile(QStringLiteral("mmc/mmca1/gone"));
+        Q_UNUSED(target);
+        ModalScript s;
+        s.button(answer);
+        if (answer == 0)
+            s.button(0);
+        f.cmd.remove(f.card, QStringLiteral("gone"));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().first(),
+                 QStringLiteral("Really want delete [gone] It will not recover!"));
+        QCOMPARE(QFileInfo::exists(f.card + QStringLiteral("/gone")), answer != 0);
+        if (answer == 0)
+            QCOMPARE(s.messages().last(), QStringLiteral("goneDelete done!  "));
+        QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    void deleteOfParentRowDoesNothing()
+    {
+        Fixture f;
+        ModalScript s;
+        f.cmd.remove(f.card, QStringLiteral(".."));
+        f.cmd.remove(f.card, QString());
+        QVERIFY(ModalSeam::asked().isEmpty());
+        QVERIFY(f.commands.isEmpty());
+        QVERIFY(f.listed.isEmpty());
+        QVERIFY(QFileInfo::exists(f.card));
+    }
+
+    // Each command's exact line, run for real with a name the shell must not take apart.
+    void exactCommandLines_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("new folder") << "newFolder";
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("move") << "move";
+        QTest::newRow("delete") << "delete";
+    }
+
+    void exactCommandLines()
+    {
+        QFETCH(QString, command);
+        Fixture f;
+        const QString dest = f.tree.createDir(QStringLiteral("diska/to $x;y"));
+        const QString entry = f.card + QLatin1Char('/')
+            + (command == QLatin1String("newFolder") ? typedName : nastyName);
+        if (command != QLatin1String("newFolder"))
+            f.tree.createFile(QStringLiteral("mmc/mmca1/") + nastyName, "payload");
+        const QString renamed = typedName + QStringLiteral(" 2");
+        ModalScript s;
+        QString expected;
+        QString mustExist;
+        if (command == QLatin1String("newFolder")) {
+            s.name(typedName).button(0);
+            f.cmd.newFolder(f.card);
+            expected = QStringLiteral("/bin/mkdir ") + Shell::word(entry);
+            mustExist = entry;
+        } else if (command == QLatin1String("rename")) {
+            s.name(renamed).button(0);
+            f.cmd.rename(f.card, nastyName);
+            expected = QStringLiteral("/bin/mv ") + Shell::word(entry) + QLatin1Char(' ')
+                + Shell::word(f.card + QLatin1Char('/') + renamed);
+            mustExist = f.card + QLatin1Char('/') + renamed;
+        } else if (command == QLatin1String("copy")) {
+            s.folder(dest).button(0).button(0);
+            f.cmd.copy(f.card, nastyName);
+            expected = QStringLiteral("/bin/cp -r ") + Shell::word(entry) + QLatin1Char(' ')
+                + Shell::word(dest);
+            mustExist = dest + QLatin1Char('/') + nastyName;
+        } else if (command == QLatin1String("move")) {
+            s.folder(dest).button(0).button(0);
+            f.cmd.move(f.card, nastyName);
+            expected = QStringLiteral("/bin/mv ") + Shell::word(entry) + QLatin1Char(' ')
+                + Shell::word(dest);
+            mustExist = dest + QLatin1Char('/') + nastyName;
+        } else {
+            s.button(0).button(0);
+            f.cmd.remove(f.card, nastyName);
+            expected = QStringLiteral("/bin/rm -f -r ") + Shell::word(entry);
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(f.commands, QStringList {expected});
+        QVERIFY2(!s.messages().last().startsWith(QLatin1String("Failed")),
+                 qPrintable(s.messages().last()));
+        if (!mustExist.isEmpty())
+            QVERIFY(QFileInfo::exists(mustExist));
+        if (command == QLatin1String("delete") || command == QLatin1String("move")
+            || command == QLatin1String("rename"))
+            QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(!markerAppeared({f.card, dest, f.tree.appDir(), QDir::currentPath()}));
+    }
+
+    // Every menu item of the file commands, in the main window, on its current row.
+    void fromTheMenus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("op");
+        QTest::newRow("file menu, New Folder") << "file_menu"
+                                               << "New Folder "
+                                               << "newFolder";
+        QTest::newRow("file menu, Rename") << "file_menu"
+                                           << "Rename"
+                                           << "rename";
+        QTest::newRow("item menu, Rename") << "item_menu"
+                                           << "Rename"
+                                           << "rename";
+        QTest::newRow("file menu, Copy") << "file_menu"
+                                         << "Copy  "
+                                         << "copy";
+        QTest::newRow("item menu, Copy") << "item_menu"
+                                         << "Copy "
+                                         << "copy";
+        QTest::newRow("file menu, Move") << "file_menu"
+                                         << "Move  "
+                                         << "move";
+        QTest::newRow("item menu, Move") << "item_menu"
+                                         << "Move "
+                                         << "move";
+        QTest::newRow("file menu, Delete") << "file_menu"
+                                           << "Delete"
+                                           << "delete";
+        QTest::newRow("item menu, Del") << "item_menu"
+                                        << "Del  "
+                                        << "delete";
+    }
+
+    void fromTheMenus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, op);
+        PhoneTree tree;
+        tree.createFile(QStringLiteral("mmc/mmca1/doc.txt"), "doc");
+        const QString dest = tree.createDir(QStringLiteral("diska/dest"));
+        tree.writeSystemTxt();
+        ModalScript s;
+        My_Widget w;
+        const QString card = tree.path(QStringLiteral("mmc/mmca1"));
+        w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(QStringLiteral("doc.txt"))));
+        w.isOpen();
+        QStringList expectedRows;
+        QString created;
+        if (op == QLatin1String("newFolder")) {
+            s.name(QStringLiteral("New Folder ")).button(0);
+            expectedRows = QStringList {"..", "New Folder ", "doc.txt"};
+            created = card + QStringLiteral("/New Folder ");
+        } else if (op == QLatin1String("rename")) {
+            s.name(QStringLiteral("renamed.txt")).button(0);
+            expectedRows = QStringList {"..", "renamed.txt"};
+            created = card + QStringLiteral("/renamed.txt");
+        } else if (op == QLatin1String("copy")) {
+            s.folder(dest).button(0).button(0);
+            expectedRows = QStringList {"..", "doc.txt"};
+            created = dest + QStringLiteral("/doc.txt");
+        } else if (op == QLatin1String("move")) {
+            s.folder(dest).button(0).button(0);
+            expectedRows = QStringList {".."};
+            created = dest + QStringLiteral("/doc.txt");
+        } else {
+            s.button(0).button(0);
+            expectedRows = QStringList {".."};
+        }
+        QVERIFY(FmTest::choose(w, qPrintable(menu), item));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        if (!created.isEmpty())
+            QVERIFY(QFileInfo::exists(created));
+        QCOMPARE(w.currentPath(), card);
+        QCOMPARE(w.listBox()->names(), expectedRows);
+        QVERIFY(!s.messages().last().startsWith(QLatin1String("Failed")));
+    }
+
+    // The real question box and the real notice, pressed like a person would.
+    void realDialogsOfADelete()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/x.txt"));
+        QStringList shown;
+        auto pressing = [&shown](const QString &button) {
+            return [&shown, button](QWidget *box) {
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("ZMessageBox_text")))
+                    shown << label->text();
+                QVERIFY(ModalDriver::press(box, button));
+            };
+        };
+        ModalDriver driver({pressing(QStringLiteral("OK   ")), pressing(QStringLiteral("OK   "))});
+        f.cmd.remove(f.card, QStringLiteral("x.txt"));
+        QCOMPARE(driver.handled(), 2);
+        QCOMPARE(shown,
+                 (QStringList {"Really want delete [x.txt] It will not recover!",
+                               "x.txtDelete done!  "}));
+        QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/x.txt")));
+    }
+};
+
+TARNEL_TEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"

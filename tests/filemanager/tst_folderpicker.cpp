@@ -1,0 +1,295 @@
+#include "asnobody.h"
+#include "directory.h"
+#include "directoryview.h"
+#include "modaldriver.h"
+#include "modalseam.h"
+#include "mydialog.h"
+#include "phonetree.h"
+#include "tarneltest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+QStringList childTexts(QTreeWidgetItem *item)
+{
+    QStringList out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out << item->child(i)->text(0);
+    return out;
+}
+
+// A view with the one top item "/" opened, as the picker builds it.
+struct Tree {
+    DirectoryView view {nullptr, "DirectoryView", true};
+    Directory *top;
+    Tree()
+    {
+        view.setColumnCount(1);
+        top = new Directory(&view, QStringLiteral("/"));
+        top->setOpen(true);
+    }
+    Directory *at(const QString &path)
+    {
+        view.setDir(path);
+        return static_cast<Directory *>(view.currentItem());
+    }
+};
+
+} // namespace
+
+class TestFolderPicker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ModalSeam::clear(); }
+
+    void pathsWithAndWithoutSlash()
+    {
+        PhoneTree t;
+        t.createDir(QStringLiteral("mmc/mmca1/music"));
+        Tree tree;
+        QCOMPARE(tree.view.fullPath(tree.top), QStringLiteral("/"));
+        QCOMPARE(tree.top->fullName(), QStringLiteral("/"));
+
+        Directory *card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        QVERIFY(card);
+        QCOMPARE(card->text(0), QStringLiteral("mmca1"));
+        QCOMPARE(tree.view.fullPath(card), t.path(QStringLiteral("mmc/mmca1")));
+        QCOMPARE(card->fullName(), t.path(QStringLiteral("mmc/mmca1/")));
+        // setDir opens the folders along the path, so the card's own folders are there.
+        QVERIFY(card->isExpanded());
+        QCOMPARE(childTexts(card), QStringList {QStringLiteral("music")});
+    }
+
+    void listsFoldersOnlyByNameIgnoringCase()
+    {
+        PhoneTree t;
+        for (const char *d : {"b", "A", "c", ".hidden", "New Folder "})
+            t.createDir(QStringLiteral("mmc/mmca1/") + QLatin1String(d));
+        t.createFile(QStringLiteral("mmc/mmca1/file.txt"), "x");
+        QVERIFY(QFile::link(t.path(QStringLiteral("mmc/mmca1/b")),
+                            t.path(QStringLiteral("mmc/mmca1/linkToB"))));
+        Tree tree;
+        Directory *card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        QVERIFY(card);
+        QCOMPARE(childTexts(card), (QStringList {".hidden", "A", "b", "c", "New Folder "}));
+        Directory *first = static_cast<Directory *>(card->child(0));
+        QCOMPARE(first->text(1), QStringLiteral("Directory"));
+        QCOMPARE(first->pixmap(0), folderClosed);
+        QCOMPARE(first->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        QCOMPARE(tree.view.fullPath(card->child(4)),
+                 t.path(QStringLiteral("mmc/mmca1/New Folder ")));
+    }
+
+    void readsEachFolderOnceWhenFirstOpened()
+    {
+        PhoneTree t;
+        t.createDir(QStringLiteral("mmc/mmca1/a/one"));
+        Tree tree;
+        Directory *card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        auto *a = static_cast<Directory *>(card->child(0));
+        QCOMPARE(a->childCount(), 0); // not read before it is opened
+        QCOMPARE(a->pixmap(0), folderClosed);
+
+        a->setOpen(true);
+        QCOMPARE(childTexts(a), QStringList {QStringLiteral("one")});
+        QCOMPARE(a->pixmap(0), folderOpen);
+        t.createDir(QStringLiteral("mmc/mmca1/a/two"));
+        a->setOpen(false);
+        QCOMPARE(a->pixmap(0), folderClosed);
+        QVERIFY(!a->isExpanded());
+        a->setOpen(true);
+        QCOMPARE(childTexts(a), QStringList {QStringLiteral("one")});
+
+        // The user's click on the mark goes the same way as setOpen.
+        auto *one = static_cast<Directory *>(a->child(0));
+        t.createDir(QStringLiteral("mmc/mmca1/a/one/deep"));
+        tree.view.expandItem(one);
+        QCOMPARE(childTexts(one), QStringList {QStringLiteral("deep")});
+        QCOMPARE(one->pixmap(0), folderOpen);
+        tree.view.collapseItem(one);
+        QCOMPARE(one->pixmap(0), folderClosed);
+    }
+
+    void unreadableFolderIsLocked()
+    {
+        PhoneTree t;
+        const QString locked = t.createDir(QStringLiteral("mmc/mmca1/locked"));
+        t.createDir(QStringLiteral("mmc/mmca1/locked/inside"));
+        t.createDir(QStringLiteral("mmc/mmca1/open"));
+        AsNobody::openUp(QFileInfo(t.root()).absolutePath());
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+        AsNobody nobody;
+        if (!nobody.ok())
+            QSKIP("cannot drop root's rights here");
+        Tree tree;
+        Directory *card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        QVERIFY(card);
+        QCOMPARE(childTexts(card), (QStringList {"locked", "open"}));
+        auto *lockedItem = static_cast<Directory *>(card->child(0));
+        QVERIFY(!lockedItem->isReadable());
+        QCOMPARE(lockedItem->pixmap(0), folderLocked);
+        QCOMPARE(lockedItem->text(1), QStringLiteral("Unreadable Directory"));
+        QCOMPARE(lockedItem->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+        // Opened by a click on its mark: nothing is listed and the mark goes away.
+        tree.view.expandItem(lockedItem);
+        QCOMPARE(lockedItem->childCount(), 0);
+        QVERIFY(!lockedItem->isExpanded());
+        QCOMPARE(lockedItem->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+        QCOMPARE(lockedItem->pixmap(0), folderLocked);
+        // setDir closes every item; the lock stays.
+        tree.view.setDir(QStringLiteral("/"));
+        QCOMPARE(lockedItem->pixmap(0), folderLocked);
+        QCOMPARE(static_cast<Directory *>(card->child(1))->pixmap(0), folderClosed);
+    }
+
+    void setDirClosesOthersAndStopsAtMissingPiece()
+    {
+        PhoneTree t;
+        t.createDir(QStringLiteral("mmc/mmca1/x/y"));
+        t.createDir(QStringLiteral("diska/p"));
+        Tree tree;
+        Directory *y = tree.at(t.path(QStringLiteral("mmc/mmca1/x/y")));
+        QVERIFY(y);
+        QCOMPARE(tree.view.fullPath(y), t.path(QStringLiteral("mmc/mmca1/x/y")));
+        Directory *p = tree.at(t.path(QStringLiteral("diska/p")));
+        QVERIFY(p);
+        QVERIFY(!static_cast<Directory *>(y->parent())->isExpanded());
+        QVERIFY(tree.top->isExpanded());
+
+        // A piece that matches nothing below: the walk runs out, the current item stays.
+        tree.view.setDir(t.path(QStringLiteral("diska/nothing")));
+        QCOMPARE(tree.view.currentItem(), p);
+        tree.view.setDir(QStringLiteral("/"));
+        QCOMPARE(tree.view.currentItem(), tree.top);
+    }
+
+    void folderSelectedOnReturnAndDoubleClick()
+    {
+        PhoneTree t;
+        Tree tree;
+        Directory *card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        QStringList got;
+        connect(&tree.view, &DirectoryView::folderSelected, this,
+                [&](const QString &p) { got << p; });
+        tree.view.show();
+        QTest::keyClick(&tree.view, Qt::Key_Return);
+        emit tree.view.doubleClicked(card);
+        QCOMPARE(got, QStringList(2, t.path(QStringLiteral("mmc/mmca1/"))));
+    }
+
+    void dialogStartsWithTopOpenAndReturnsPath_data()
+    {
+        QTest::addColumn<QString>("select"); // relative to the phone root; "" picks "/"
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("top item") << QString() << "SelectFolder"
+                                  << "/";
+        QTest::newRow("card") << "mmc/mmca1"
+                              << "SelectFolder"
+                              << "mmc/mmca1";
+        QTest::newRow("cancel") << "mmc/mmca1"
+                                << "Cancel" << QString();
+    }
+
+    void dialogStartsWithTopOpenAndReturnsPath()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        PhoneTree t;
+        t.createDir(QStringLiteral("mmc/mmca1/music"));
+        bool startedRight = false;
+        bool stayedOpen = false;
+        QSize size;
+        ModalDriver driver({[&](QWidget *dialog) {
+            auto *view = dialog->findChild<DirectoryView *>(QStringLiteral("DirectoryView"));
+            QVERIFY(view);
+            size = dialog->size();
+            QTreeWidgetItem *top = view->topLevelItem(0);
+            bool othersClosed = true;
+            for (QTreeWidgetItemIterator it(view); *it; ++it)
+                if (*it != top && (*it)->isExpanded())
+                    othersClosed = false;
+            startedRight = view->currentItem() == top && top->isExpanded() && othersClosed
+                && view->header()->isHidden() && view->indentation() == 10;
+            if (!select.isEmpty())
+                view->setDir(t.path(select));
+            // Return and a double click choose nothing: the dialog stays.
+            QTest::keyClick(view, Qt::Key_Return);
+            if (view->currentItem()) {
+                const QRect r = view->visualItemRect(view->currentItem());
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            }
+            stayedOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+            QVERIFY(ModalDriver::press(dialog, button));
+        }});
+        const QString got = MyDialog::getDirectory();
+        QVERIFY(driver.finished());
+        QVERIFY(startedRight);
+        QVERIFY(stayedOpen);
+        QCOMPARE(size, QSize(220, 240));
+        if (expected.isNull())
+            QVERIFY(got.isNull());
+        else
+            QCOMPARE(got, expected == QLatin1String("/") ? expected : t.path(expected));
+        QCOMPARE(ModalSeam::asked().last().kind, QStringLiteral("folder"));
+    }
+
+    void seamAnswersThePicker()
+    {
+        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, "/tmp"}; });
+        QCOMPARE(MyDialog::getDirectory(), QStringLiteral("/tmp"));
+        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {1, QString()}; });
+        QVERIFY(MyDialog::getDirectory().isNull());
+        QCOMPARE(ModalSeam::asked().first().buttons, (QStringList {"SelectFolder", "Cancel"}));
+    }
+
+    void opensTenThousandFoldersAtOnce()
+    {
+        PhoneTree t;
+        const QString many = t.createDir(QStringLiteral("mmc/mmca1/many"));
+        for (int i = 0; i < 10000; ++i)
+            QVERIFY(QDir().mkdir(many + QStringLiteral("/d%1").arg(i, 5, 10, QLatin1Char('0'))));
+        Tree tree;
+        tree.view.resize(220, 200);
+        tree.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree.view));
+        Directory *item = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        auto *manyItem = static_cast<Directory *>(item->child(0));
+        tree.view.setCurrentItem(manyItem);
+
+        QElapsedTimer clock;
+        clock.start();
+        tree.view.expandItem(manyItem);
+        const qint64 read = clock.elapsed();
+        tree.view.repaint();
+        QCoreApplication::processEvents();
+        const qint64 shown = clock.elapsed();
+        QCOMPARE(manyItem->childCount(), 10000);
+        QCOMPARE(manyItem->child(9999)->text(0), QStringLiteral("d09999"));
+        tree.view.setCurrentItem(manyItem->child(9999));
+        tree.view.scrollToItem(manyItem->child(9999));
+        tree.view.repaint();
+        const qint64 end = clock.elapsed();
+        QVERIFY(tree.view.visualItemRect(manyItem->child(9999))
+                    .intersects(tree.view.viewport()->rect()));
+        qInfo("10000 folders: read %lld ms, shown %lld ms, at the last one %lld ms", read, shown,
+              end);
+        // A pause of a few tenths of a second is visible; a tree built item by item with a
+        // repaint each takes seconds.
+        QVERIFY2(shown < 400, qPrintable(QStringLiteral("%1 ms").arg(shown)));
+    }
+};
+
+TARNEL_TEST_MAIN(TestFolderPicker)
+#include "tst_folderpicker.moc"

@@ -1,0 +1,387 @@
+#include "fmtestutil.h"
+#include "modalseam.h"
+#include "my_listbox.h"
+#include "my_widget.h"
+#include "phonetree.h"
+#include "settings.h"
+#include "shell.h"
+#include "tarneltest.h"
+#include "zpushbutton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+using namespace FmTest;
+
+// Taps and the opening of files by type: folders, recorded openers, built-in rules and the
+// hand-over to Img and Edit.
+class TestOpening : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void tapModes_data();
+    void tapModes();
+    void twoTapsCountPerRow();
+    void dotDotOpensOnFirstTap();
+    void openers_data();
+    void openers();
+    void pictureHandOverToImg();
+    void openTextHandOverToEdit();
+    void javaRunsKvm();
+    void scriptRunsThroughRealShell();
+    void cannotOpen_data();
+    void cannotOpen();
+    void cannotOpenRealNotice();
+    void keyboardMovesWrap();
+    void pathParts_data();
+    void pathParts();
+
+private:
+    void tap(My_Widget &w, const QString &name);
+    QStringList m_ran;
+    QStringList m_imgFileAtStart;
+};
+
+void TestOpening::init()
+{
+    m_ran.clear();
+    m_imgFileAtStart.clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    Shell::setRecorder([this](const QString &c) {
+        m_ran << c;
+        // What a started program reads first: the hand-over keys at the moment it starts.
+        m_imgFileAtStart << Ini::read("ImgFile") + "|" + Ini::read("TXTFile");
+        return false;
+    });
+}
+
+void TestOpening::cleanup()
+{
+    ModalSeam::clear();
+    Shell::setRecorder(nullptr);
+}
+
+// A real tap: press and release over the row in the list's viewport.
+void TestOpening::tap(My_Widget &w, const QString &name)
+{
+    My_ListBox *list = w.listBox();
+    const int row = int(list->names().indexOf(name));
+    QVERIFY2(row >= 0, qPrintable(name));
+    list->setTopItem(row);
+    const int y = (row - list->topItem()) * list->itemHeight() + list->itemHeight() / 2;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, y));
+}
+
+void TestOpening::tapModes_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("tapsToOpen");
+    QTest::newRow("one tap, folder") << "0"
+                                     << "Sub" << 1;
+    QTest::newRow("one tap, file") << "0"
+                                   << "run.lin" << 1;
+    QTest::newRow("missing means one tap") << ""
+                                           << "run.lin" << 1;
+    QTest::newRow("two taps, folder") << "1"
+                                      << "Sub" << 2;
+    QTest::newRow("two taps, file") << "1"
+                                    << "run.lin" << 2;
+    QTest::newRow("mode 2, folder") << "2"
+                                    << "Sub" << 1;
+    QTest::newRow("mode 2, file") << "2"
+                                  << "run.lin" << 2;
+}
+
+void TestOpening::tapModes()
+{
+    QFETCH(QString, click);
+    QFETCH(QString, row);
+    QFETCH(int, tapsToOpen);
+    PhoneTree tree;
+    tree.createDir("mmc/mmca1/Sub");
+    tree.createFile("mmc/mmca1/run.lin");
+    tree.writeSystemTxt({{"click", click}});
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto opened = [&] { return w.currentPath() == tree.path("mmc/mmca1/Sub") || !m_ran.isEmpty(); };
+    for (int i = 1; i < tapsToOpen; ++i) {
+        tap(w, row);
+        QVERIFY(!opened());
+        // The first tap examined the row: its menu items follow it.
+        QVERIFY(enabled(w, "file_menu", "Rename"));
+    }
+    tap(w, row);
+    QVERIFY(opened());
+    if (row == QLatin1String("run.lin"))
+        QCOMPARE(m_ran, QStringList {Shell::word(tree.path("mmc/mmca1/run.lin"))});
+}
+
+void TestOpening::twoTapsCountPerRow()
+{
+    PhoneTree tree;
+    tree.createDir("mmc/mmca1/A");
+    tree.createDir("mmc/mmca1/B");
+    tree.writeSystemTxt({{"click", "1"}});
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tap(w, "A");
+    tap(w, "B");
+    tap(w, "A");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1"));
+    tap(w, "A");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1/A"));
+    // The listing forgot the last tap: in A, one tap on ".." (always at once) and B needs two.
+    tap(w, "..");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1"));
+    tap(w, "B");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1"));
+    tap(w, "B");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1/B"));
+}
+
+void TestOpening::dotDotOpensOnFirstTap()
+{
+    PhoneTree tree;
+    tree.createDir("mmc/mmca1/Sub");
+    tree.writeSystemTxt({{"click", "1"}, {"File", tree.path("mmc/mmca1/Sub")}});
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tap(w, "..");
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1"));
+    QCOMPARE(Ini::read("File"), tree.path("mmc/mmca1"));
+}
+
+void TestOpening::openers_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("programs"); // each run with " -d " and the file's shell word
+    QTest::newRow("recorded mp3 opener")
+        << QByteArray("mp3::/usr/bin/player\r\n") << "Song.mp3" << QStringList {"/usr/bin/player"};
+    QTest::newRow("upper-case extension")
+        << QByteArray("mp3::/usr/bin/player\r\n") << "LOUD.MP3" << QStringList {"/usr/bin/player"};
+    QTest::newRow("joined keys, second")
+        << QByteArray("mp4$3gp::/opt/video\r\n") << "clip.3gp" << QStringList {"/opt/video"};
+    QTest::newRow("joined keys, first")
+        << QByteArray("mp4$3gp::/opt/video\r\n") << "clip.mp4" << QStringList {"/opt/video"};
+    QTest::newRow("joined key is not a substring")
+        << QByteArray("mp4$3gp::/opt/video\r\ngp::/opt/gp\r\n") << "x.gp"
+        << QStringList {"/opt/gp"};
+    QTest::newRow("several lines, in file order")
+        << QByteArray("ogg::/first\r\nmp3::/other\r\nogg$flac::/second\r\n") << "a.ogg"
+        << QStringList {"/first", "/second"};
+    QTest::newRow("jpg opener replaces Img")
+        << QByteArray("jpg::./viewer --full\r\n") << "p.jpg" << QStringList {"./viewer --full"};
+    QTest::newRow("opener for a name without a dot")
+        << QByteArray("makefile::/usr/bin/make-view\r\n") << "Makefile"
+        << QStringList {"/usr/bin/make-view"};
+    QTest::newRow("matching line without a program runs nothing")
+        << QByteArray("jpg\r\n") << "p.jpg" << QStringList {};
+    QTest::newRow("recorded opener for jar wins")
+        << QByteArray("jar::/my/java\r\n") << "g.jar" << QStringList {"/my/java"};
+}
+
+void TestOpening::openers()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QString, file);
+    QFETCH(QStringList, programs);
+    PhoneTree tree;
+    const QString path = tree.createFile("mmc/mmca1/" + file);
+    tree.writeSystemTxt();
+    tree.writeAppFile("setup.txt", setup);
+    My_Widget w;
+    ModalSeam::clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(file)));
+    w.Open();
+    QStringList expected;
+    for (const QString &p : programs)
+        expected << p + " -d " + Shell::word(path);
+    QCOMPARE(m_ran, expected);
+    QVERIFY(ModalSeam::asked().isEmpty()); // a match never falls through to "Cant open path! "
+    QCOMPARE(Ini::read("ImgFile"), QString());
+}
+
+void TestOpening::pictureHandOverToImg()
+{
+    PhoneTree tree;
+    const QString path = tree.createFile("mmc/mmca1/Holiday 'Best'.JPG");
+    tree.writeSystemTxt();
+    My_Widget w;
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QCOMPARE(m_ran, QStringList {Shell::word(tree.appDir() + "/Img") + " &"});
+    QCOMPARE(m_imgFileAtStart, QStringList {path + "|"});
+    QVERIFY(ModalSeam::asked().isEmpty());
+    // The list did not change.
+    QCOMPARE(w.currentPath(), tree.path("mmc/mmca1"));
+}
+
+void TestOpening::openTextHandOverToEdit()
+{
+    PhoneTree tree;
+    const QString path = tree.createFile("mmc/mmca1/notes $HOME.txt", "text");
+    tree.writeSystemTxt();
+    My_Widget w;
+    QVERIFY(!enabled(w, "item_menu", "OpenText "));
+    w.listBox()->setCurrentItem(1);
+    w.isOpen();
+    QVERIFY(choose(w, "item_menu", "OpenText "));
+    QCOMPARE(m_ran, QStringList {Shell::word(tree.appDir() + "/Edit") + " &"});
+    QCOMPARE(m_imgFileAtStart, QStringList {"|" + path});
+}
+
+void TestOpening::javaRunsKvm()
+{
+    PhoneTree tree;
+    const QString path = tree.createFile("mmc/mmca1/Game.JAR");
+    tree.writeSystemTxt();
+    tree.writeAppFile("setup.txt", "mp3::/usr/bin/player\r\n");
+    My_Widget w;
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QCOMPARE(m_ran,
+             QStringList {Shell::word(tree.path("usr/SYSjava/kvm")) + " -classpath "
+                          + Shell::word(path)});
+}
+
+void TestOpening::scriptRunsThroughRealShell()
+{
+    PhoneTree tree;
+    Shell::setRecorder(nullptr);
+    // A name full of shell syntax still runs as the one file it is.
+    const QString name = "it's $(a) b;c.lin";
+    const QString marker = tree.path("marker");
+    const QString script
+        = tree.createFile("mmc/mmca1/" + name, "#!/bin/sh\necho ran > '" + marker.toUtf8() + "'\n");
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    tree.writeSystemTxt();
+    My_Widget w;
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QFile m(marker);
+    QVERIFY(m.open(QIODevice::ReadOnly));
+    QCOMPARE(m.readAll(), QByteArray("ran\n"));
+    QCOMPARE(QDir(tree.path("mmc/mmca1")).entryList(QDir::Files), QStringList {name});
+}
+
+void TestOpening::cannotOpen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("unknown type") << "notes.txt";
+    QTest::newRow("no dot") << "README";
+    QTest::newRow("trailing dot only") << "odd.";
+}
+
+void TestOpening::cannotOpen()
+{
+    QFETCH(QString, file);
+    PhoneTree tree;
+    tree.createFile("mmc/mmca1/" + file);
+    tree.writeSystemTxt();
+    tree.writeAppFile("setup.txt", "mp3::/usr/bin/player\r\n");
+    My_Widget w;
+    ModalSeam::clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QVERIFY(m_ran.isEmpty());
+    QCOMPARE(ModalSeam::asked().size(), 1);
+    QCOMPARE(ModalSeam::asked().first().text, QString("Cant open path! "));
+    QCOMPARE(ModalSeam::asked().first().icon, QString("Dialog_Exclamatory_Mark.gif"));
+}
+
+void TestOpening::cannotOpenRealNotice()
+{
+    PhoneTree tree;
+    tree.createFile("mmc/mmca1/notes.txt");
+    tree.writeSystemTxt();
+    My_Widget w;
+    w.show();
+    ModalSeam::clear(); // the real message box runs
+    QString shown;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        for (auto *b : box->findChildren<QPushButton *>()) {
+            if (b->text() == QLatin1String("OK   ")) {
+                if (auto *text = box->findChild<QLabel *>("ZMessageBox_text"))
+                    shown = text->text();
+                b->click();
+            }
+        }
+    });
+    poll.start(20);
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    poll.stop();
+    QCOMPARE(shown, QString("Cant open path! "));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestOpening::keyboardMovesWrap()
+{
+    PhoneTree tree;
+    tree.createFile("mmc/mmca1/a");
+    tree.createFile("mmc/mmca1/b");
+    tree.writeSystemTxt();
+    My_Widget w;
+    QCOMPARE(w.listBox()->currentItem(), 0);
+    w.isOpenUp();
+    QCOMPARE(w.listBox()->currentItem(), 2);
+    QVERIFY(enabled(w, "file_menu", "Extract ")); // the new row was examined
+    w.isOpenDown();
+    QCOMPARE(w.listBox()->currentItem(), 0);
+    QVERIFY(!enabled(w, "file_menu", "Rename")); // ".."
+    w.isOpenDown();
+    QCOMPARE(w.listBox()->currentItem(), 1);
+    QCOMPARE(w.listBox()->Istr(), QString("a"));
+}
+
+void TestOpening::pathParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("file on the card") << "/mmc/mmca1/a.txt"
+                                      << "/mmc/mmca1"
+                                      << "a.txt";
+    QTest::newRow("trailing slash") << "/mmc/mmca1/"
+                                    << "/mmc"
+                                    << "mmca1";
+    QTest::newRow("one component") << "/diska"
+                                   << ""
+                                   << "diska";
+    QTest::newRow("root") << "/"
+                          << ""
+                          << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestOpening::pathParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QFETCH(QString, last);
+    PhoneTree tree;
+    tree.writeSystemTxt();
+    My_Widget w;
+    QCOMPARE(w.fname(path), parent);
+    QCOMPARE(w.fnames(path), last);
+}
+
+TARNEL_TEST_MAIN(TestOpening)
+#include "tst_opening.moc"
