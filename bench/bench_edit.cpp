@@ -33,7 +33,7 @@ double shellMs(const QString &command)
     QElapsedTimer clock;
     clock.start();
     QProcess p;
-    p.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command });
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     p.waitForFinished(-1);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     if (p.exitCode() != 0)
@@ -81,6 +81,7 @@ struct EditTimes {
     double shown;
     double loaded;
     double saved;
+    double longestPause; // the longest the window did not answer while the text arrived
 };
 
 // Opens the file named in system.txt in a new editor: until its text is painted, until all
@@ -110,8 +111,12 @@ EditTimes timeEditor(ZApplication &app)
     while (!painted)
         app.processEvents();
     t.shown = double(clock.nsecsElapsed()) / 1e6;
-    while (!loaded)
+    while (!loaded) {
+        QElapsedTimer pause;
+        pause.start();
         app.processEvents();
+        t.longestPause = std::max(t.longestPause, double(pause.nsecsElapsed()) / 1e6);
+    }
     t.loaded = double(clock.nsecsElapsed()) / 1e6;
     edit->removeEventFilter(&watch);
 
@@ -147,7 +152,7 @@ int main(int argc, char **argv)
             megabytes = std::max(1, args.at(i + 1).toInt());
     }
     // The timed notice "Save success " would stand for a second; it is not part of saving.
-    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer { 0, {} }; });
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
 
     QTemporaryDir work;
     const QString appDir = work.filePath(QStringLiteral("app"));
@@ -156,14 +161,15 @@ int main(int argc, char **argv)
 
     std::printf("Edit, %d MB texts, median of %d runs, ms\n\n", megabytes, runs);
     std::printf("| text | iconv decode | cat | Edit shown | ratio shown/iconv | Edit whole text "
-                "| iconv encode | cat > file | cat > file + sync | Edit save | save/iconv "
-                "| save/(cat+sync) |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| longest pause | iconv encode | cat > file | cat > file + sync | Edit save "
+                "| save/iconv | save/(cat+sync) |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     const struct {
         const char *label;
         const char *codecValue;
         const char *iconvName;
         const char *qtName;
-    } kinds[] = { { "UTF-8", "4", "UTF-8", "UTF-8" }, { "GBK", "2", "GBK", "GBK" } };
+    } kinds[] = {{"UTF-8", "4", "UTF-8", "UTF-8"}, {"GBK", "2", "GBK", "GBK"}};
     for (const auto &kind : kinds) {
         QTextCodec *codec = QTextCodec::codecForName(kind.qtName);
         const QString text = makeText(codec, qsizetype(megabytes) * 1024 * 1024);
@@ -178,29 +184,31 @@ int main(int argc, char **argv)
                       .toUtf8());
 
         const QString from = QString::fromLatin1(kind.iconvName);
-        const double decode = medianShellMs(QStringLiteral("iconv -f %1 -t UTF-16LE %2 > /dev/null")
-                                                .arg(from, quoted(file)));
+        const double decode = medianShellMs(
+            QStringLiteral("iconv -f %1 -t UTF-16LE %2 > /dev/null").arg(from, quoted(file)));
         const double cat = medianShellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(file)));
-        const double encode = medianShellMs(
-            QStringLiteral("iconv -f UTF-16LE -t %1 %2 > %3").arg(from, quoted(utf16), quoted(out)));
+        const double encode = medianShellMs(QStringLiteral("iconv -f UTF-16LE -t %1 %2 > %3")
+                                                .arg(from, quoted(utf16), quoted(out)));
         const double catFile
             = medianShellMs(QStringLiteral("cat %1 > %2").arg(quoted(file), quoted(out)));
         const double catSync = medianShellMs(
             QStringLiteral("cat %1 > %2 && sync %2").arg(quoted(file), quoted(out)));
 
         timeEditor(app); // warm
-        std::vector<double> shown, loaded, saved;
+        std::vector<double> shown, loaded, saved, pause;
         for (int i = 0; i < runs; ++i) {
             writeFile(file, codec->fromUnicode(text));
             const EditTimes t = timeEditor(app);
             shown.push_back(t.shown);
             loaded.push_back(t.loaded);
             saved.push_back(t.saved);
+            pause.push_back(t.longestPause);
         }
         const double s = median(shown), l = median(loaded), w = median(saved);
-        std::printf("| %s | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
-                    kind.label, decode, cat, s, s / decode, l, encode, catFile, catSync, w,
-                    w / encode, w / catSync);
+        std::printf("| %s | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f "
+                    "| %.2f | %.2f |\n",
+                    kind.label, decode, cat, s, s / decode, l, median(pause), encode, catFile,
+                    catSync, w, w / encode, w / catSync);
     }
     const double spawn = medianShellMs(QStringLiteral("true"));
     std::printf("\nstarting a shell command alone: %.1f ms (in every iconv and cat time)\n", spawn);

@@ -20,6 +20,9 @@ void ZPushButton::setPopup(QPopupMenu *menu)
 {
     m_popup = menu;
     setMenu(menu);
+    // Soft keys show no drop-down arrow: the whole key opens the menu.
+    setStyleSheet(menu ? QStringLiteral("QPushButton::menu-indicator { image: none; width: 0px; }")
+                       : QString());
 }
 
 UTIL_PushButton::UTIL_PushButton(const QString &iconName, const QString &text, QWidget *parent,

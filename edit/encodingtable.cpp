@@ -4,11 +4,9 @@
 
 namespace {
 constexpr EncodingTable::Encoding rows[EncodingTable::Count] = {
-    { "ISO 8859-1", "1", "ISO8859-1" },
-    { "Sim Chi /GBK", "2", "GBK" },
-    { "Trad Chi/Big5", "3", "Big5" },
-    { "Unicode/UTF-8", "4", "utf8" },
-    { "Unicode/UTF-16", "5", "utf16" },
+    {"ISO 8859-1", "1", "ISO8859-1"}, {"Sim Chi /GBK", "2", "GBK"},
+    {"Trad Chi/Big5", "3", "Big5"},   {"Unicode/UTF-8", "4", "utf8"},
+    {"Unicode/UTF-16", "5", "utf16"},
 };
 }
 

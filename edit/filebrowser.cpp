@@ -6,8 +6,7 @@
 #include <QFileInfo>
 
 FileBrowser::FileBrowser(const QString &nameFilter, QWidget *parent, const char *name)
-    : QListWidget(parent)
-    , m_nameFilter(nameFilter)
+    : QListWidget(parent), m_nameFilter(nameFilter)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));

@@ -40,7 +40,7 @@ bool isUnderSystemFolder(const QString &path)
 {
     const QString resolved = Places::resolve(QString::fromLatin1(Places::System));
     const QString canonical = QFileInfo(resolved).canonicalFilePath();
-    for (const QString &folder : { resolved, canonical }) {
+    for (const QString &folder : {resolved, canonical}) {
         if (!folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/'))))
             return true;
     }
@@ -76,8 +76,8 @@ FileDialog::FileDialog(const QString &label, bool editorMode, QWidget *parent, c
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     nameLabel->setMinimumSize(labelWidth, lineHeight);
     const int frame = nameEdit->frameWidth();
-    nameLabel->setGeometry(frame + 2, frame, labelWidth, lineHeight);
-    nameEdit->setIndent(labelWidth + 2);
+    nameLabel->setGeometry(frame, frame, labelWidth, lineHeight);
+    nameEdit->setIndent(labelWidth);
     nameEdit->setFilter(QRegularExpression(QString::fromLatin1(NameCharacters)), true);
     nameView->addChild(nameEdit, 1);
     column->addWidget(nameView);
@@ -138,8 +138,8 @@ int FileDialog::exec()
 // A test may answer the dialog with the full path of the chosen file, or a null text.
 bool FileDialog::answeredBySeam()
 {
-    const ModalRequest request { QStringLiteral("savefile"), okButton->text(), QString(),
-                                 { okButton->text() }, getFilePath() };
+    const ModalRequest request {
+        QStringLiteral("savefile"), okButton->text(), QString(), {okButton->text()}, getFilePath()};
     const std::optional<ModalAnswer> answer = ModalSeam::ask(request);
     if (!answer)
         return false;

@@ -21,7 +21,7 @@ QTextCodec *F_codec = nullptr;
 namespace {
 const QString WaitingIcon = QStringLiteral("Dialog_Waiting.gif");
 const QString ErrorIcon = QStringLiteral("Dialog_Error.gif");
-}
+} // namespace
 
 TextEditor::TextEditor(bool editorMode, QWidget *parent, const char *name, Qt::WindowFlags f)
     : ZMainWidget(editorMode, parent, name, f)
@@ -38,8 +38,8 @@ TextEditor::TextEditor(bool editorMode, QWidget *parent, const char *name, Qt::W
     feeder = new TextFeeder(edit, this);
     connect(feeder, &TextFeeder::finished, this, &TextEditor::textLoaded);
 
-    auto *cst = new UTIL_CST(this, CN("Save"), QStringLiteral("CST_Menu"),
-                             QStringLiteral("CST_Exit"));
+    auto *cst
+        = new UTIL_CST(this, CN("Save"), QStringLiteral("CST_Menu"), QStringLiteral("CST_Exit"));
     connect(cst->getRightBtn(), &QPushButton::clicked, this, &QWidget::close);
     connect(cst->getMidBtn(), &QPushButton::clicked, this, &TextEditor::save);
 
@@ -174,8 +174,8 @@ void TextEditor::saveAs(const QString &path)
 {
     m_saveOutcome = SaveOutcome::NotWritten;
     if (askReplace && QFileInfo::exists(path)) {
-        const int answer = ZMessageBox::information(
-            this, WaitingIcon, CN("FileExist.Replace?    "), CN("Replace"), CN("Cancel"), QString(), 1);
+        const int answer = ZMessageBox::information(this, WaitingIcon, CN("FileExist.Replace?    "),
+                                                    CN("Replace"), CN("Cancel"), QString(), 1);
         if (answer != 0)
             return;
     }

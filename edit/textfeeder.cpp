@@ -5,9 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-TextFeeder::TextFeeder(ZMultiLineEdit *edit, QObject *parent)
-    : QObject(parent)
-    , m_edit(edit)
+TextFeeder::TextFeeder(ZMultiLineEdit *edit, QObject *parent) : QObject(parent), m_edit(edit)
 {
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &TextFeeder::feedSlice);

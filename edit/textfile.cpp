@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTextCodec>
-
 #include <utility>
 
 namespace {

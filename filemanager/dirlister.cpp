@@ -92,29 +92,56 @@ QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
             continue;
         names.append(QFile::decodeName(n));
         k.index = quint32(names.size() - 1);
-        k.folded = quint32(folded.size());
-        appendFolded(names.constLast(), folded);
-        k.foldedSize = quint32(folded.size()) - k.folded;
-        for (quint32 i = 0; i < 4; ++i)
-            k.prefix = (k.prefix << 16) | (i < k.foldedSize ? folded[k.folded + i] : 0);
         keys.push_back(k);
     }
     ::closedir(d);
 
-    const char16_t *buf = folded.data();
-    std::sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
-        if (a.isDir != b.isDir)
-            return a.isDir;
-        if (a.key != b.key)
-            return a.key > b.key;
+    auto fold = [&](SortKey &k) {
+        k.folded = quint32(folded.size());
+        appendFolded(names.at(k.index), folded);
+        k.foldedSize = quint32(folded.size()) - k.folded;
+        for (quint32 i = 0; i < 4; ++i)
+            k.prefix = (k.prefix << 16) | (i < k.foldedSize ? folded[k.folded + i] : 0);
+    };
+    auto byName = [&](const SortKey &a, const SortKey &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
+        const char16_t *buf = folded.data();
         const std::u16string_view fa(buf + a.folded, a.foldedSize),
             fb(buf + b.folded, b.foldedSize);
         if (const int c = fa.compare(fb))
             return c < 0;
         return names.at(a.index) < names.at(b.index);
-    });
+    };
+    auto byKey = [](const SortKey &a, const SortKey &b) {
+        if (a.isDir != b.isDir)
+            return a.isDir;
+        return a.key > b.key;
+    };
+    auto sameKey
+        = [](const SortKey &a, const SortKey &b) { return a.isDir == b.isDir && a.key == b.key; };
+
+    if (sort == ByName) {
+        for (SortKey &k : keys)
+            fold(k);
+        std::sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
+            return !sameKey(a, b) ? byKey(a, b) : byName(a, b);
+        });
+    } else {
+        // Most times and sizes are unique: fold the names only where the key ties.
+        std::sort(keys.begin(), keys.end(), byKey);
+        for (auto run = keys.begin(); run != keys.end();) {
+            auto end = run + 1;
+            while (end != keys.end() && sameKey(*end, *run))
+                ++end;
+            if (end - run > 1) {
+                for (auto it = run; it != end; ++it)
+                    fold(*it);
+                std::sort(run, end, byName);
+            }
+            run = end;
+        }
+    }
 
     QStringList sorted;
     sorted.reserve(names.size());

@@ -28,15 +28,12 @@ My_ListBox::My_ListBox(QWidget *parent)
 void My_ListBox::stext(const QStringList &names)
 {
     clear();
-    m_names.clear();
-    m_names.reserve(names.size());
-    reserve(int(names.size()));
-    for (const QString &name : names) {
-        if (name.isEmpty())
-            continue;
-        m_names.append(name);
+    // Empty names give no row; the list is shared, copied only when it holds one.
+    m_names = names;
+    m_names.removeAll(QString());
+    reserve(int(m_names.size()));
+    for (qsizetype i = 0; i < m_names.size(); ++i)
         new My_ListBoxItem(this);
-    }
 }
 
 QString My_ListBox::Istr() const

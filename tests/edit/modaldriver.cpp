@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
-ModalDriver::ModalDriver(QList<Action> actions)
-    : m_actions(std::move(actions))
+ModalDriver::ModalDriver(QList<Action> actions) : m_actions(std::move(actions))
 {
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     m_timer.start(10);

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 // Drives real modal windows while their exec() runs: each new modal widget gets the next

@@ -2,6 +2,7 @@
 #include "filedialog.h"
 #include "modaldriver.h"
 #include "modalseam.h"
+#include "phonescreen.h"
 #include "phonetree.h"
 #include "qpopupmenu.h"
 #include "tarneltest.h"
@@ -35,12 +36,12 @@ QStringList rows(const FileBrowser *browser)
 // The dialog and its parts, found as a user sees them.
 struct Dialog {
     Dialog()
-        : dialog(new FileDialog(QStringLiteral("Save"), true))
-        , browser(dialog->findChild<FileBrowser *>(QStringLiteral("browser")))
-        , name(dialog->findChild<ZMultiLineEdit *>(QStringLiteral("nameEdit")))
-        , ok(dialog->findChild<ZPushButton *>(QStringLiteral("CST_Mid")))
-        , back(dialog->findChild<ZPushButton *>(QStringLiteral("CST_Right")))
-        , menu(dialog->findChild<QPopupMenu *>(QStringLiteral("dialogMenu")))
+        : dialog(new FileDialog(QStringLiteral("Save"), true)),
+          browser(dialog->findChild<FileBrowser *>(QStringLiteral("browser"))),
+          name(dialog->findChild<ZMultiLineEdit *>(QStringLiteral("nameEdit"))),
+          ok(dialog->findChild<ZPushButton *>(QStringLiteral("CST_Mid"))),
+          back(dialog->findChild<ZPushButton *>(QStringLiteral("CST_Right"))),
+          menu(dialog->findChild<QPopupMenu *>(QStringLiteral("dialogMenu")))
     {
     }
     ~Dialog() { delete dialog; }
@@ -85,7 +86,8 @@ private slots:
         Dialog d;
         QVERIFY(d.browser && d.name && d.ok && d.back && d.menu);
         QCOMPARE(d.menu->count(), 7);
-        const QStringList texts { "Delete", "", "System Dir", "Phone Dir", "SD Card  ", "", "Ezx Setup  " };
+        const QStringList texts {"Delete",    "", "System Dir", "Phone Dir",
+                                 "SD Card  ", "", "Ezx Setup  "};
         for (int i = 0; i < texts.size(); ++i)
             QCOMPARE(d.menu->text(d.menu->idAt(i)), texts.at(i));
         QVERIFY(!d.menu->isItemEnabled(d.deleteId()));
@@ -95,26 +97,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(d.dialog));
         QCOMPARE(d.dialog->geometry(), QRect(0, 33, 240, 287));
         // Name field above the list, both within the window.
-        QVERIFY(d.name->mapTo(d.dialog, QPoint(0, 0)).y() < d.browser->mapTo(d.dialog, QPoint(0, 0)).y());
-        QVERIFY(d.browser->mapTo(d.dialog, QPoint(0, d.browser->height())).y() <= d.dialog->height());
-        d.dialog->grab().save(QStringLiteral("/tmp/edscratch/fd.png"));
+        QVERIFY(d.name->mapTo(d.dialog, QPoint(0, 0)).y()
+                < d.browser->mapTo(d.dialog, QPoint(0, 0)).y());
+        QVERIFY(d.browser->mapTo(d.dialog, QPoint(0, d.browser->height())).y()
+                <= d.dialog->height());
         QVERIFY(d.browser->height() > 100);
     }
 
     void listing()
     {
         PhoneTree tree;
-        for (const char *folder : { "diska/Music", "diska/.hidden", "diska/zeta" })
+        for (const char *folder : {"diska/Music", "diska/.hidden", "diska/zeta"})
             tree.createDir(QString::fromLatin1(folder));
-        for (const char *file : { "notes.txt", "photo.jpg", ".secret.txt", "Readme.TXT", "b.html",
-                                  "c.xml", "d.cfg", "e.dhm", "f.ini", "g.lin", "h.phm", "i.sh",
-                                  "j.htm", "notes.txt.bak", "txt", "k.text" })
+        for (const char *file : {"notes.txt", "photo.jpg", ".secret.txt", "Readme.TXT", "b.html",
+                                 "c.xml", "d.cfg", "e.dhm", "f.ini", "g.lin", "h.phm", "i.sh",
+                                 "j.htm", "notes.txt.bak", "txt", "k.text"})
             tree.createFile(QStringLiteral("diska/") + QString::fromLatin1(file), "x");
         Dialog d;
         QCOMPARE(rows(d.browser),
-                 QStringList({ "..", ".hidden", "Music", "zeta", ".secret.txt", "b.html", "c.xml",
-                               "d.cfg", "e.dhm", "f.ini", "g.lin", "h.phm", "i.sh", "j.htm",
-                               "notes.txt", "Readme.TXT" }));
+                 QStringList({"..", ".hidden", "Music", "zeta", ".secret.txt", "b.html", "c.xml",
+                              "d.cfg", "e.dhm", "f.ini", "g.lin", "h.phm", "i.sh", "j.htm",
+                              "notes.txt", "Readme.TXT"}));
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska")));
     }
 
@@ -143,13 +146,13 @@ private slots:
         QTest::mouseClick(d.browser->viewport(), Qt::LeftButton, {},
                           d.browser->visualItemRect(d.browser->currentItem()).center());
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
-        QCOMPARE(rows(d.browser), QStringList({ "..", "Old", "song.txt" }));
+        QCOMPARE(rows(d.browser), QStringList({"..", "Old", "song.txt"}));
 
         d.highlight(QStringLiteral("song.txt"));
         QTest::keyClick(d.browser, Qt::Key_Return);
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
 
-        for (const char *expected : { "diska", "" }) {
+        for (const char *expected : {"diska", ""}) {
             d.highlight(QStringLiteral(".."));
             QTest::keyClick(d.browser, Qt::Key_Return);
             const QString path = d.dialog->getFilePath();
@@ -185,11 +188,15 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("white space") << "  my   note .txt " << "  my   note .txt "
+        QTest::newRow("white space") << "  my   note .txt "
+                                     << "  my   note .txt "
                                      << "my note .txt";
-        QTest::newRow("refused characters") << "a/b\\c:d*e?f\"g<h>i|.txt" << "abcdefghi|.txt"
+        QTest::newRow("refused characters") << "a/b\\c:d*e?f\"g<h>i|.txt"
+                                            << "abcdefghi|.txt"
                                             << "abcdefghi|.txt";
-        QTest::newRow("line break refused") << "one\ntwo" << "onetwo" << "onetwo";
+        QTest::newRow("line break refused") << "one\ntwo"
+                                            << "onetwo"
+                                            << "onetwo";
     }
     void typedName()
     {
@@ -209,7 +216,8 @@ private slots:
         }
         QCOMPARE(d.name->text(), field);
         QVERIFY(d.ok->isEnabled());
-        QCOMPARE(d.dialog->getFileName(), canonical(tree.path("diska")) + QLatin1Char('/') + fileName);
+        QCOMPARE(d.dialog->getFileName(),
+                 canonical(tree.path("diska")) + QLatin1Char('/') + fileName);
     }
 
     // The real dialog, run modally: the middle key, the right key and closing end it.
@@ -228,7 +236,7 @@ private slots:
         QFETCH(int, result);
         PhoneTree tree;
         Dialog d;
-        ModalDriver driver({ [&](QWidget *modal) {
+        ModalDriver driver({[&](QWidget *modal) {
             QCOMPARE(modal, static_cast<QWidget *>(d.dialog));
             if (how == QLatin1String("middle")) {
                 QTest::keyClicks(d.name, QStringLiteral("new.txt"));
@@ -243,22 +251,27 @@ private slots:
             } else {
                 d.dialog->close();
             }
-        } });
+        }});
         QCOMPARE(d.dialog->exec(), result);
         QCOMPARE(driver.handled(), 1);
         QVERIFY(!d.dialog->isVisible());
         if (result == 1)
-            QCOMPARE(d.dialog->getFileName(), canonical(tree.path("diska")) + QStringLiteral("/new.txt"));
+            QCOMPARE(d.dialog->getFileName(),
+                     canonical(tree.path("diska")) + QStringLiteral("/new.txt"));
     }
 
     void startingFolders_data()
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("System Dir") << "System Dir" << "ezxlocal";
-        QTest::newRow("Phone Dir") << "Phone Dir" << "diska";
-        QTest::newRow("SD Card") << "SD Card  " << "mmc/mmca1";
-        QTest::newRow("Ezx Setup") << "Ezx Setup  " << "ezxlocal/download/appwrite/setup";
+        QTest::newRow("System Dir") << "System Dir"
+                                    << "ezxlocal";
+        QTest::newRow("Phone Dir") << "Phone Dir"
+                                   << "diska";
+        QTest::newRow("SD Card") << "SD Card  "
+                                 << "mmc/mmca1";
+        QTest::newRow("Ezx Setup") << "Ezx Setup  "
+                                   << "ezxlocal/download/appwrite/setup";
     }
     void startingFolders()
     {
@@ -281,7 +294,7 @@ private slots:
         Dialog d;
         d.choose(QStringLiteral("SD Card  "));
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska")));
-        QCOMPARE(rows(d.browser), QStringList({ "..", "a.txt" }));
+        QCOMPARE(rows(d.browser), QStringList({"..", "a.txt"}));
     }
 
     // The question, with the warning for the system folders; the file goes on "Delete".
@@ -294,7 +307,8 @@ private slots:
         QTest::newRow("phone, Delete") << "diska" << 0 << false << true;
         QTest::newRow("phone, Cancel") << "diska" << 1 << false << false;
         QTest::newRow("system, Delete") << "ezxlocal" << 0 << true << true;
-        QTest::newRow("system setup, Cancel") << "ezxlocal/download/appwrite/setup" << 1 << true << false;
+        QTest::newRow("system setup, Cancel")
+            << "ezxlocal/download/appwrite/setup" << 1 << true << false;
         QTest::newRow("card, closed") << "mmc/mmca1" << -1 << false << false;
     }
     void deleteFile()
@@ -306,7 +320,7 @@ private slots:
         PhoneTree tree;
         const QString file = tree.createFile(folder + QStringLiteral("/old.txt"), "x");
         tree.createFile(folder + QStringLiteral("/keep.txt"), "x");
-        ModalSeam::setHandler([answer](const ModalRequest &) { return ModalAnswer { answer, {} }; });
+        ModalSeam::setHandler([answer](const ModalRequest &) { return ModalAnswer {answer, {}}; });
         Dialog d;
         d.dialog->setDir(tree.path(folder));
         d.highlight(QStringLiteral("old.txt"));
@@ -316,7 +330,7 @@ private slots:
         const ModalRequest &asked = ModalSeam::asked().first();
         QCOMPARE(asked.text, warned ? Warning + Question : Question);
         QCOMPARE(asked.icon, QStringLiteral("Dialog_Empty_Trash.gif"));
-        QCOMPARE(asked.buttons, QStringList({ "Delete", "Cancel" }));
+        QCOMPARE(asked.buttons, QStringList({"Delete", "Cancel"}));
         QCOMPARE(QFile::exists(file), !removed);
         QCOMPARE(rows(d.browser).contains(QStringLiteral("old.txt")), !removed);
         QVERIFY(rows(d.browser).contains(QStringLiteral("keep.txt")));
@@ -326,7 +340,7 @@ private slots:
     {
         PhoneTree tree;
         const QString file = tree.createFile(QStringLiteral("diska/gone.txt"), "x");
-        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer { 0, {} }; });
+        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
         Dialog d;
         d.highlight(QStringLiteral("gone.txt"));
         QVERIFY(QFile::remove(file));
@@ -341,7 +355,7 @@ private slots:
         PhoneTree tree;
         const QString file = tree.createFile(QStringLiteral("diska/first.txt"), "x");
         tree.createFile(QStringLiteral("ezxlocal/sys.txt"), "x");
-        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer { 0, {} }; });
+        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
         Dialog d;
         d.highlight(QStringLiteral("first.txt"));
         d.choose(QStringLiteral("System Dir"));
@@ -363,12 +377,34 @@ private slots:
         Dialog d;
         d.dialog->setDir(tree.path("ezxlocal"));
         d.highlight(QStringLiteral("real.txt"));
-        ModalDriver driver({ ModalDriver::press(QStringLiteral("Delete")) });
+        ModalDriver driver({ModalDriver::press(QStringLiteral("Delete"))});
         d.choose(QStringLiteral("Delete"));
         QCOMPARE(driver.handled(), 1);
-        QCOMPARE(driver.shownTexts, QStringList({ Warning + Question }));
+        QCOMPARE(driver.shownTexts, QStringList({Warning + Question}));
         QVERIFY(!QFile::exists(file));
         QVERIFY(!rows(d.browser).contains(QStringLiteral("real.txt")));
+    }
+
+    // The running dialog on the phone screen (saved when TARNEL_SCREENSHOT_DIR is set).
+    void screenshot()
+    {
+        PhoneTree tree;
+        for (const char *folder : {"diska/Music", "diska/Notes", "diska/.system"})
+            tree.createDir(QString::fromLatin1(folder));
+        for (const char *file : {"diary.txt", "index.html", "setup.ini", "run.sh"})
+            tree.createFile(QStringLiteral("diska/") + QString::fromLatin1(file), "x");
+        tree.createFile(QString::fromUtf8("diska/读书笔记.txt"), "x");
+        Dialog d;
+        QImage screen;
+        ModalDriver driver({[&](QWidget *) {
+            d.highlight(QStringLiteral("diary.txt"));
+            screen = grabPhoneScreen();
+            savePhoneScreen(QStringLiteral("edit-savedialog"));
+            QTest::mouseClick(d.back, Qt::LeftButton);
+        }});
+        QCOMPARE(d.dialog->exec(), 0);
+        QCOMPARE(screen.size(), QSize(240, 320));
+        QVERIFY(QRect(0, 0, 240, 320).contains(d.dialog->geometry()));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "filedialog.h"
 #include "modaldriver.h"
 #include "modalseam.h"
+#include "phonescreen.h"
 #include "phonetree.h"
 #include "qpopupmenu.h"
 #include "tarneltest.h"
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTextCodec>
-
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -30,8 +30,9 @@ const QString LossQuestion = QStringLiteral("Some chars will be lost in this cod
 QByteArray iconv(const QString &text, const char *to)
 {
     QProcess p;
-    p.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                       QStringLiteral("-t"), QString::fromLatin1(to) });
+    p.start(QStringLiteral("iconv"),
+            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+             QString::fromLatin1(to)});
     p.write(text.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished();
@@ -67,10 +68,10 @@ void script(QList<ModalAnswer> answers = {})
     auto queue = std::make_shared<QList<ModalAnswer>>(std::move(answers));
     ModalSeam::setHandler([queue](const ModalRequest &request) {
         if (request.kind == QLatin1String("timer"))
-            return ModalAnswer { 0, {} };
+            return ModalAnswer {0, {}};
         if (queue->isEmpty()) {
             qWarning("unscripted %s: %s", qPrintable(request.kind), qPrintable(request.text));
-            return ModalAnswer { -1, QString() };
+            return ModalAnswer {-1, QString()};
         }
         return queue->takeFirst();
     });
@@ -78,12 +79,12 @@ void script(QList<ModalAnswer> answers = {})
 
 ModalAnswer button(int index)
 {
-    return { index, {} };
+    return {index, {}};
 }
 
 ModalAnswer chooseFile(const QString &path)
 {
-    return { 0, path };
+    return {0, path};
 }
 
 // What was shown, as "kind: text".
@@ -108,11 +109,11 @@ QString message(const QString &text)
 // The editor of one test and its parts, found as a user sees them.
 struct Editor {
     explicit Editor(bool show = true)
-        : window(new TextEditor(true))
-        , edit(window->findChild<ZMultiLineEdit *>(QStringLiteral("edit")))
-        , mainMenu(window->findChild<QPopupMenu *>(QStringLiteral("mainMenu")))
-        , codeMenu(window->findChild<QPopupMenu *>(QStringLiteral("codeMenu")))
-        , saveKey(window->findChild<ZPushButton *>(QStringLiteral("CST_Mid")))
+        : window(new TextEditor(true)),
+          edit(window->findChild<ZMultiLineEdit *>(QStringLiteral("edit"))),
+          mainMenu(window->findChild<QPopupMenu *>(QStringLiteral("mainMenu"))),
+          codeMenu(window->findChild<QPopupMenu *>(QStringLiteral("codeMenu"))),
+          saveKey(window->findChild<ZPushButton *>(QStringLiteral("CST_Mid")))
     {
         if (show) {
             window->show();
@@ -170,7 +171,7 @@ struct Fixture {
     Fixture(const QByteArray &bytes, QList<QPair<QString, QString>> values = {})
     {
         file = tree.createFile(QStringLiteral("diska/text.txt"), bytes);
-        values.prepend({ QStringLiteral("TXTFile"), file });
+        values.prepend({QStringLiteral("TXTFile"), file});
         tree.writeSystemTxt(values);
     }
     QString setting(const QString &key) const
@@ -220,13 +221,15 @@ private slots:
         QStringList texts;
         for (int i = 0; i < e.mainMenu->count(); ++i)
             texts << e.mainMenu->text(e.mainMenu->idAt(i));
-        QCOMPARE(texts, QStringList({ "About   ", "", "Code  ", "", "Word wrap ", "Save file",
-                                      "Save as  ", "Fullscreen" }));
+        QCOMPARE(texts,
+                 QStringList({"About   ", "", "Code  ", "", "Word wrap ", "Save file", "Save as  ",
+                              "Fullscreen"}));
         texts.clear();
         for (int i = 0; i < e.codeMenu->count(); ++i)
             texts << e.codeMenu->text(e.codeMenu->idAt(i));
-        QCOMPARE(texts, QStringList({ "ISO 8859-1", "Sim Chi /GBK", "Trad Chi/Big5", "Unicode/UTF-8",
-                                      "Unicode/UTF-16" }));
+        QCOMPARE(texts,
+                 QStringList({"ISO 8859-1", "Sim Chi /GBK", "Trad Chi/Big5", "Unicode/UTF-8",
+                              "Unicode/UTF-16"}));
         QCOMPARE(e.saveKey->text(), QStringLiteral("Save"));
         QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
         QVERIFY(!e.checked(QStringLiteral("Fullscreen")));
@@ -246,15 +249,16 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("mib");
         const QString traditional = QString::fromUtf8("繁體中文測試");
-        QTest::newRow("3 is Big5") << "3" << iconv(traditional, "BIG5") << traditional
-                                   << "Trad Chi/Big5" << 2026;
-        QTest::newRow("9 is GBK") << "9" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK" << 113;
-        QTest::newRow("empty is GBK") << "" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK"
-                                      << 113;
-        QTest::newRow("missing is GBK") << "<none>" << iconv(Chinese, "GBK") << Chinese
-                                        << "Sim Chi /GBK" << 113;
-        QTest::newRow("1 is ISO 8859-1") << "1" << QByteArray("caf\xe9") << QString::fromUtf8("café")
-                                         << "ISO 8859-1" << 4;
+        QTest::newRow("3 is Big5")
+            << "3" << iconv(traditional, "BIG5") << traditional << "Trad Chi/Big5" << 2026;
+        QTest::newRow("9 is GBK") << "9" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK"
+                                  << 113;
+        QTest::newRow("empty is GBK")
+            << "" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK" << 113;
+        QTest::newRow("missing is GBK")
+            << "<none>" << iconv(Chinese, "GBK") << Chinese << "Sim Chi /GBK" << 113;
+        QTest::newRow("1 is ISO 8859-1")
+            << "1" << QByteArray("caf\xe9") << QString::fromUtf8("café") << "ISO 8859-1" << 4;
     }
     void startEncoding()
     {
@@ -263,7 +267,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, item);
         QFETCH(int, mib);
-        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
+        Fixture f(bytes, {{QStringLiteral("Codec"), codec}});
         if (codec == QLatin1String("<none>")) {
             QByteArray lines = f.tree.readAppFile(QStringLiteral("system.txt"));
             lines.replace("Codec::<none>\r\n", "");
@@ -272,7 +276,7 @@ private slots:
         script();
         Editor e;
         QCOMPARE(e.text(), text);
-        QCOMPARE(e.checkedCodes(), QStringList({ item }));
+        QCOMPARE(e.checkedCodes(), QStringList({item}));
         QCOMPARE(F_codec->mibEnum(), mib);
         QCOMPARE(f.setting(QStringLiteral("Codec")), codec); // reading stores nothing
     }
@@ -285,9 +289,11 @@ private slots:
         QTest::addColumn<QByteArray>("readName");
         QTest::addColumn<QByteArray>("writtenName");
         QTest::addColumn<QByteArray>("mark");
-        QTest::newRow("ISO 8859-1") << "1" << QString::fromUtf8("Déjà vu\nÿ ± ß\n") << QByteArray("ISO-8859-1")
-                                    << QByteArray("ISO-8859-1") << QByteArray();
-        QTest::newRow("GBK") << "2" << Chinese << QByteArray("GBK") << QByteArray("GBK") << QByteArray();
+        QTest::newRow("ISO 8859-1")
+            << "1" << QString::fromUtf8("Déjà vu\nÿ ± ß\n") << QByteArray("ISO-8859-1")
+            << QByteArray("ISO-8859-1") << QByteArray();
+        QTest::newRow("GBK") << "2" << Chinese << QByteArray("GBK") << QByteArray("GBK")
+                             << QByteArray();
         QTest::newRow("Big5") << "3" << QString::fromUtf8("繁體中文\n臺灣\n") << QByteArray("BIG5")
                               << QByteArray("BIG5") << QByteArray();
         QTest::newRow("UTF-8") << "4" << QString::fromUtf8("Grüße 中文 😀\n") << QByteArray("UTF-8")
@@ -302,18 +308,20 @@ private slots:
         QFETCH(QByteArray, readName);
         QFETCH(QByteArray, writtenName);
         QFETCH(QByteArray, mark);
-        Fixture f(iconv(text, readName.constData()), { { QStringLiteral("Codec"), codec } });
+        Fixture f(iconv(text, readName.constData()), {{QStringLiteral("Codec"), codec}});
         script();
         Editor e;
         QCOMPARE(e.text(), text);
         QVERIFY(!e.edit->edited());
-        const QString typed = codec == QLatin1String("1") ? QStringLiteral("é!") : QString::fromUtf8("中!");
+        const QString typed
+            = codec == QLatin1String("1") ? QStringLiteral("é!") : QString::fromUtf8("中!");
         e.typeAtEnd(typed);
         QVERIFY(e.edit->edited());
         QTest::mouseClick(e.saveKey, Qt::LeftButton);
-        QCOMPARE(readBytes(f.file).toHex(' '), (mark + iconv(text + typed, writtenName.constData())).toHex(' '));
+        QCOMPARE(readBytes(f.file).toHex(' '),
+                 (mark + iconv(text + typed, writtenName.constData())).toHex(' '));
         QVERIFY(!e.edit->edited());
-        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
         QCOMPARE(ModalSeam::asked().last().icon, QStringLiteral("Dialog_Complete.gif"));
     }
 
@@ -325,15 +333,15 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("GBK, CR LF") << "2" << iconv(QString::fromUtf8("一\r\n二\r\n"), "GBK")
                                     << iconv(QString::fromUtf8("X一\r\n二\r\n"), "GBK");
-        QTest::newRow("UTF-8 mark") << "4" << QByteArray("\xEF\xBB\xBFone\ntwo")
-                                    << QByteArray("\xEF\xBB\xBFXone\ntwo");
+        QTest::newRow("UTF-8 mark")
+            << "4" << QByteArray("\xEF\xBB\xBFone\ntwo") << QByteArray("\xEF\xBB\xBFXone\ntwo");
     }
     void layoutKept()
     {
         QFETCH(QString, codec);
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, expected);
-        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
+        Fixture f(bytes, {{QStringLiteral("Codec"), codec}});
         script();
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("X"));
@@ -355,7 +363,7 @@ private slots:
         QVERIFY(!e.edit->edited());
         QCOMPARE(readBytes(f.file), iconv(QStringLiteral("a") + Chinese, "GBK"));
         QVERIFY(e.window->close());
-        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
     }
 
     void closeQuestion_data()
@@ -375,7 +383,7 @@ private slots:
         QFETCH(bool, written);
         const QByteArray old = iconv(Chinese, "GBK");
         Fixture f(old);
-        script({ button(answer) });
+        script({button(answer)});
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("b"));
         QCOMPARE(e.window->close(), closed);
@@ -384,7 +392,7 @@ private slots:
         const ModalRequest &question = ModalSeam::asked().first();
         QCOMPARE(question.text, ChangesQuestion);
         QCOMPARE(question.icon, QStringLiteral("Dialog_Waiting.gif"));
-        QCOMPARE(question.buttons, QStringList({ "Save", "Discard", "Cancel" }));
+        QCOMPARE(question.buttons, QStringList({"Save", "Discard", "Cancel"}));
     }
 
     // A UTF-16 file read as GBK, then the encoding is switched to UTF-16.
@@ -403,8 +411,8 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, reread);
         const QByteArray utf16 = QByteArray("\xFF\xFE") + iconv(Chinese, "UTF-16LE");
-        Fixture f(utf16, { { QStringLiteral("Codec"), QStringLiteral("2") } });
-        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> { button(answer) });
+        Fixture f(utf16, {{QStringLiteral("Codec"), QStringLiteral("2")}});
+        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> {button(answer)});
         Editor e;
         const QString garbled = e.text();
         QVERIFY(garbled != Chinese);
@@ -414,9 +422,9 @@ private slots:
         e.choose(QStringLiteral("Unicode/UTF-16"));
         QCOMPARE(e.text(), reread ? Chinese : before);
         QCOMPARE(f.setting(QStringLiteral("Codec")), QStringLiteral("5"));
-        QCOMPARE(e.checkedCodes(), QStringList({ "Unicode/UTF-16" }));
+        QCOMPARE(e.checkedCodes(), QStringList({"Unicode/UTF-16"}));
         QCOMPARE(F_codec->mibEnum(), 1015);
-        QCOMPARE(asked(), answer == -2 ? QStringList() : QStringList({ message(ChangesQuestion) }));
+        QCOMPARE(asked(), answer == -2 ? QStringList() : QStringList({message(ChangesQuestion)}));
         QCOMPARE(readBytes(f.file), utf16);
         QCOMPARE(e.edit->edited(), !reread);
     }
@@ -424,15 +432,16 @@ private slots:
     // "Save" to the question writes the text in the new encoding, then reads it back.
     void encodingChangeSaves()
     {
-        Fixture f(iconv(Chinese, "GBK"), { { QStringLiteral("Codec"), QStringLiteral("2") } });
-        script({ button(0) });
+        Fixture f(iconv(Chinese, "GBK"), {{QStringLiteral("Codec"), QStringLiteral("2")}});
+        script({button(0)});
         Editor e;
         e.typeAtEnd(QStringLiteral("!"));
         e.choose(QStringLiteral("Unicode/UTF-8"));
         QCOMPARE(readBytes(f.file), (Chinese + QStringLiteral("!")).toUtf8());
         QCOMPARE(e.text(), Chinese + QStringLiteral("!"));
         QVERIFY(!e.edit->edited());
-        QCOMPARE(asked(), QStringList({ message(ChangesQuestion), timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(asked(),
+                 QStringList({message(ChangesQuestion), timer(QStringLiteral("Save success "))}));
     }
 
     void startWordWrap_data()
@@ -448,7 +457,7 @@ private slots:
     {
         QFETCH(QString, newline);
         QFETCH(bool, wraps);
-        Fixture f("text", { { QStringLiteral("newline"), newline } });
+        Fixture f("text", {{QStringLiteral("newline"), newline}});
         script();
         Editor e;
         QCOMPARE(e.edit->wordWrap(), wraps ? 1 : 0);
@@ -460,15 +469,18 @@ private slots:
     {
         QTest::addColumn<QString>("newline");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("0 to 1") << "0" << "1";
-        QTest::newRow("1 to 0") << "1" << "0";
-        QTest::newRow("empty to 0") << "" << "0";
+        QTest::newRow("0 to 1") << "0"
+                                << "1";
+        QTest::newRow("1 to 0") << "1"
+                                << "0";
+        QTest::newRow("empty to 0") << ""
+                                    << "0";
     }
     void wordWrapToggle()
     {
         QFETCH(QString, newline);
         QFETCH(QString, stored);
-        Fixture f(iconv(Chinese, "GBK"), { { QStringLiteral("newline"), newline } });
+        Fixture f(iconv(Chinese, "GBK"), {{QStringLiteral("newline"), newline}});
         script();
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("unsaved "));
@@ -485,10 +497,10 @@ private slots:
     void missingFileAtStart()
     {
         PhoneTree tree;
-        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
-        script({ chooseFile(tree.path("mmc/mmca1/new.txt")), chooseFile(QString()) });
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), QString()}});
+        script({chooseFile(tree.path("mmc/mmca1/new.txt")), chooseFile(QString())});
         Editor e;
-        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Fail to open ")) }));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Fail to open "))}));
         QCOMPARE(ModalSeam::asked().first().icon, QStringLiteral("Dialog_Error.gif"));
         QCOMPARE(e.text(), QString());
         type(e.edit, QString::fromUtf8("新"));
@@ -505,8 +517,8 @@ private slots:
     void cancelledDialogWritesNothing()
     {
         PhoneTree tree;
-        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
-        script({ chooseFile(QString()) });
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), QString()}});
+        script({chooseFile(QString())});
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("x"));
         QTest::mouseClick(e.saveKey, Qt::LeftButton);
@@ -528,12 +540,13 @@ private slots:
         QFETCH(bool, written);
         Fixture f(iconv(Chinese, "GBK"));
         const QString other = f.tree.createFile(QStringLiteral("diska/other.txt"), "other");
-        script({ chooseFile(other), button(answer) });
+        script({chooseFile(other), button(answer)});
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("1"));
         e.choose(QStringLiteral("Save as  "));
-        QCOMPARE(asked().mid(0, 2), QStringList({ QStringLiteral("savefile: Save"), message(ReplaceQuestion) }));
-        QCOMPARE(ModalSeam::asked().at(1).buttons, QStringList({ "Replace", "Cancel" }));
+        QCOMPARE(asked().mid(0, 2),
+                 QStringList({QStringLiteral("savefile: Save"), message(ReplaceQuestion)}));
+        QCOMPARE(ModalSeam::asked().at(1).buttons, QStringList({"Replace", "Cancel"}));
         const QByteArray edited = iconv(QStringLiteral("1") + Chinese, "GBK");
         QCOMPARE(readBytes(other), written ? edited : QByteArray("other"));
         QCOMPARE(readBytes(f.file), iconv(Chinese, "GBK"));
@@ -543,13 +556,13 @@ private slots:
         script();
         QTest::keyClicks(e.edit, QStringLiteral("2"));
         e.choose(QStringLiteral("Save file"));
-        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
         QCOMPARE(readBytes(other), iconv(QStringLiteral("12") + Chinese, "GBK"));
     }
 
     void fullScreenCycle()
     {
-        Fixture f("text", { { QStringLiteral("Twindow"), QStringLiteral("1") } });
+        Fixture f("text", {{QStringLiteral("Twindow"), QStringLiteral("1")}});
         script();
         Editor e;
         QCOMPARE(e.window->geometry(), QRect(0, 33, 240, 287));
@@ -599,8 +612,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, answer);
         QFETCH(QByteArray, result);
-        Fixture f(bytes, { { QStringLiteral("Codec"), codec } });
-        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> { button(answer) });
+        Fixture f(bytes, {{QStringLiteral("Codec"), codec}});
+        script(answer == -2 ? QList<ModalAnswer>() : QList<ModalAnswer> {button(answer)});
         Editor e;
         type(e.edit, typed);
         e.choose(QStringLiteral("Save file"));
@@ -614,7 +627,7 @@ private slots:
         QCOMPARE(readBytes(f.file).toHex(' '), (result == "<old>" ? bytes : result).toHex(' '));
         QCOMPARE(e.edit->edited(), !written && !typed.isEmpty());
         if (answer != -2)
-            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({ "Save", "Cancel" }));
+            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({"Save", "Cancel"}));
     }
 
     // A write that fails half-way: the old file stays, the text stays marked, closing asks,
@@ -624,7 +637,7 @@ private slots:
         const QByteArray old = iconv(Chinese, "GBK");
         Fixture f(old);
         const QString other = f.tree.createFile(QStringLiteral("diska/other.txt"), "other");
-        script({ button(0), button(0), button(0), chooseFile(other), button(1) });
+        script({button(0), button(0), button(0), chooseFile(other), button(1)});
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("x"));
         e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('y')));
@@ -633,18 +646,21 @@ private slots:
             e.choose(QStringLiteral("Save file"));
             QCOMPARE(readBytes(f.file), old);
             QVERIFY(e.edit->edited());
-            QCOMPARE(asked(), QStringList({ message(QStringLiteral("Cant read file")) }));
+            QCOMPARE(asked(), QStringList({message(QStringLiteral("Cant read file"))}));
             QCOMPARE(ModalSeam::asked().first().icon, QStringLiteral("Dialog_Error.gif"));
-            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({ "Close" }));
+            QCOMPARE(ModalSeam::asked().first().buttons, QStringList({"Close"}));
 
             QVERIFY(!e.window->close()); // "Save", which fails again
             QVERIFY(e.window->isVisible());
-            QCOMPARE(asked().mid(1), QStringList({ message(ChangesQuestion), message(QStringLiteral("Cant read file")) }));
+            QCOMPARE(
+                asked().mid(1),
+                QStringList({message(ChangesQuestion), message(QStringLiteral("Cant read file"))}));
             QCOMPARE(readBytes(f.file), old);
         }
         // After the failed "Save file", "Save as  " onto another file still asks first.
         e.choose(QStringLiteral("Save as  "));
-        QCOMPARE(asked().mid(3), QStringList({ QStringLiteral("savefile: Save"), message(ReplaceQuestion) }));
+        QCOMPARE(asked().mid(3),
+                 QStringList({QStringLiteral("savefile: Save"), message(ReplaceQuestion)}));
         QCOMPARE(readBytes(other), QByteArray("other"));
     }
 
@@ -653,13 +669,15 @@ private slots:
     {
         const QByteArray old = iconv(Chinese, "GBK");
         Fixture f(old);
-        script({ button(0), button(0) });
+        script({button(0), button(0)});
         Editor e;
         e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('z')));
         const QString text = e.text();
         FileSizeLimit limit(32 * 1024);
         e.choose(QStringLiteral("Unicode/UTF-8"));
-        QCOMPARE(asked(), QStringList({ message(ChangesQuestion), message(QStringLiteral("Cant read file")) }));
+        QCOMPARE(
+            asked(),
+            QStringList({message(ChangesQuestion), message(QStringLiteral("Cant read file"))}));
         QCOMPARE(e.text(), text);
         QVERIFY(e.edit->edited());
         QCOMPARE(readBytes(f.file), old);
@@ -672,7 +690,7 @@ private slots:
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("s"));
         e.choose(QStringLiteral("Save file"));
-        QCOMPARE(asked(), QStringList({ timer(QStringLiteral("Save success ")) }));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
         QVERIFY(e.window->close());
         QCOMPARE(asked().size(), 1);
     }
@@ -710,9 +728,9 @@ private slots:
     void realDialogs()
     {
         PhoneTree tree;
-        tree.writeSystemTxt({ { QStringLiteral("TXTFile"), QString() } });
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), QString()}});
         const QString existing = tree.createFile(QStringLiteral("diska/exists.txt"), "old");
-        ModalDriver start({ [](QWidget *) {} }); // the timed "Fail to open " goes by itself
+        ModalDriver start({[](QWidget *) {}}); // the timed "Fail to open " goes by itself
         QElapsedTimer clock;
         clock.start();
         Editor e;
@@ -734,9 +752,39 @@ private slots:
         });
         e.choose(QStringLiteral("Save as  "));
         QCOMPARE(driver.handled(), 3);
-        QCOMPARE(driver.shownTexts, QStringList({ ReplaceQuestion, QStringLiteral("Save success ") }));
+        QCOMPARE(driver.shownTexts,
+                 QStringList({ReplaceQuestion, QStringLiteral("Save success ")}));
         QCOMPARE(readBytes(existing), iconv(QString::fromUtf8("真"), "GBK"));
         QVERIFY(!e.edit->edited());
+    }
+
+    // The editor with a Chinese text on the phone screen (saved when TARNEL_SCREENSHOT_DIR
+    // is set), and its menu opened from the left soft key.
+    void screenshot()
+    {
+        const QString text = QString::fromUtf8(
+            "静夜思\n李白\n\n床前明月光，疑是地上霜。\n举头望明月，低头思故乡。\n\n"
+            "这是一个很长的句子，用来看看编辑器在二百四十像素宽的屏幕上怎样自动换行。\n"
+            "Mixed text: GBK 编码, line two.\n");
+        Fixture f(iconv(text, "GBK"));
+        script();
+        Editor e;
+        QCOMPARE(e.text(), text);
+        QVERIFY(QRect(0, 0, 240, 320).contains(e.window->geometry()));
+        const QImage screen = grabPhoneScreen();
+        QCOMPARE(screen.size(), QSize(240, 320));
+        // Something was drawn in the text area, not only the background.
+        QVERIFY(screen.copy(QRect(0, 40, 240, 60)).convertToFormat(QImage::Format_Mono)
+                != screen.copy(QRect(0, 260, 240, 20)).convertToFormat(QImage::Format_Mono));
+        savePhoneScreen(QStringLiteral("edit-chinese"));
+
+        ZPushButton *menuKey = e.window->findChild<ZPushButton *>(QStringLiteral("CST_Left"));
+        e.mainMenu->popup(menuKey->mapToGlobal(QPoint(0, 0))
+                          - QPoint(0, e.mainMenu->sizeHint().height()));
+        QTRY_VERIFY(e.mainMenu->isVisible());
+        QVERIFY(QRect(0, 0, 240, 320).contains(e.mainMenu->geometry()));
+        savePhoneScreen(QStringLiteral("edit-menu"));
+        e.mainMenu->hide();
     }
 };
 

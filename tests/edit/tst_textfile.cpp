@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
-
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -33,8 +32,9 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 QByteArray iconv(const QString &text, const char *to)
 {
     QProcess p;
-    p.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                       QStringLiteral("-t"), QString::fromLatin1(to) });
+    p.start(QStringLiteral("iconv"),
+            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+             QString::fromLatin1(to)});
     p.write(text.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished();
@@ -115,8 +115,8 @@ private slots:
         QTest::newRow("UTF-8") << "4" << QString::fromUtf8("Grüße 中文 😀 ✓\n")
                                << QByteArray("UTF-8") << QByteArray("UTF-8");
         // iconv's UTF-16 is big-endian with its mark; we read it and write our own order.
-        QTest::newRow("UTF-16") << "5" << QString::fromUtf8("中文 😀 abc\n")
-                                << QByteArray("UTF-16") << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16") << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16")
+                                << QByteArray("UTF-16LE");
     }
     void roundTrip()
     {
@@ -174,7 +174,8 @@ private slots:
         QTest::newRow("UTF-8 as ISO 8859-1") << utf8 << 0 << true;
         QTest::newRow("Big5 bad second byte") << QByteArray("ab\x81\x20") << 2 << false;
         QTest::newRow("UTF-16 odd length") << QByteArray("\xFF\xFE\x61\x00\x62", 5) << 4 << false;
-        QTest::newRow("UTF-16 big-endian") << QByteArray("\xFE\xFF\x00\x61\x4E\x2D", 6) << 4 << true;
+        QTest::newRow("UTF-16 big-endian")
+            << QByteArray("\xFE\xFF\x00\x61\x4E\x2D", 6) << 4 << true;
     }
     void readLossless()
     {
@@ -220,13 +221,14 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("crlf");
         QTest::addColumn<bool>("bom");
-        QTest::newRow("CR LF, GBK") << iconv(QStringLiteral("one\r\n二\r\n"), "GBK") << 1 << true
-                                    << false;
-        QTest::newRow("LF, GBK") << iconv(QStringLiteral("one\n二\n"), "GBK") << 1 << false << false;
+        QTest::newRow("CR LF, GBK")
+            << iconv(QStringLiteral("one\r\n二\r\n"), "GBK") << 1 << true << false;
+        QTest::newRow("LF, GBK") << iconv(QStringLiteral("one\n二\n"), "GBK") << 1 << false
+                                 << false;
         QTest::newRow("UTF-8 mark, CR LF")
             << QByteArray("\xEF\xBB\xBFone\r\ntwo") << 3 << true << true;
-        QTest::newRow("UTF-16 CR LF") << QByteArray("\xFF\xFEo\0\r\0\n\0k\0", 10) << 4 << true
-                                      << false;
+        QTest::newRow("UTF-16 CR LF")
+            << QByteArray("\xFF\xFEo\0\r\0\n\0k\0", 10) << 4 << true << false;
     }
     void layoutKept()
     {
@@ -252,8 +254,8 @@ private slots:
         QTemporaryDir dir;
         TextFile::Content content;
         content.text = QStringLiteral("kept");
-        QVERIFY(!TextFile::read(dir.filePath(QStringLiteral("missing.txt")), EncodingTable::codec(1),
-                                &content));
+        QVERIFY(!TextFile::read(dir.filePath(QStringLiteral("missing.txt")),
+                                EncodingTable::codec(1), &content));
         QVERIFY(!TextFile::read(QString(), EncodingTable::codec(1), &content));
         QVERIFY(!TextFile::read(dir.path(), EncodingTable::codec(1), &content));
         QCOMPARE(content.text, QStringLiteral("kept"));
@@ -274,7 +276,7 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readBytes(target), QByteArray("new text"));
         QCOMPARE(QFile::permissions(target), mode);
-        QCOMPARE(entries(dir.path()), QStringList({ "link.txt", "target.txt" }));
+        QCOMPARE(entries(dir.path()), QStringList({"link.txt", "target.txt"}));
     }
 
     // Renaming over a file needs only the folder: the file's own protection must still hold.
@@ -292,11 +294,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.txt"));
         writeBytes(path, "old contents");
-        QFile::setPermissions(path, readOnlyFile ? QFile::ReadOwner | QFile::ReadOther
-                                                 : QFile::ReadOwner | QFile::WriteOwner
-                                                     | QFile::ReadOther | QFile::WriteOther);
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadOther | QFile::ExeOther | (readOnlyFolder ? QFile::Permissions() : QFile::WriteOther);
+        QFile::setPermissions(path,
+                              readOnlyFile ? QFile::ReadOwner | QFile::ReadOther
+                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                      | QFile::WriteOther);
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+            | QFile::ExeOther | (readOnlyFolder ? QFile::Permissions() : QFile::WriteOther);
         QVERIFY(QFile::setPermissions(dir.path(), open));
         bool written = true;
         {
@@ -308,7 +311,7 @@ private slots:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written);
         QCOMPARE(readBytes(path), QByteArray("old contents"));
-        QCOMPARE(entries(dir.path()), QStringList({ "t.txt" }));
+        QCOMPARE(entries(dir.path()), QStringList({"t.txt"}));
     }
 
     // A full file system: the write fails and leaves the old file and no temporary behind.
@@ -329,7 +332,7 @@ private slots:
         umount(mountPoint.constData());
         QVERIFY(!written);
         QCOMPARE(after, old);
-        QCOMPARE(left, QStringList({ "t.txt" }));
+        QCOMPARE(left, QStringList({"t.txt"}));
     }
 
     // A write that fails half-way (here: over the file-size limit) keeps the old file.
@@ -349,7 +352,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         QVERIFY(!written);
         QCOMPARE(readBytes(path), old);
-        QCOMPARE(entries(dir.path()), QStringList({ "t.txt" }));
+        QCOMPARE(entries(dir.path()), QStringList({"t.txt"}));
     }
 
     // A writer killed at any moment leaves the file whole: the old or the new contents.
@@ -361,7 +364,7 @@ private slots:
         writeBytes(path, QByteArray(size, 'a'));
         for (int round = 0; round < 5; ++round) {
             QProcess writer;
-            writer.start(QStringLiteral(TEXT_WRITER), { path, QString::number(size) });
+            writer.start(QStringLiteral(TEXT_WRITER), {path, QString::number(size)});
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(10000)); // it has written once
             QTest::qWait(5 + 13 * round); // let it be somewhere in a later write

@@ -8,6 +8,7 @@
 #include "shell.h"
 #include "tarneltest.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QTime>
@@ -25,6 +26,7 @@ private slots:
     void boundKeys_data();
     void boundKeys();
     void realKeysArePaired();
+    void itemMenuByKeys();
     void unpairedEventShiftsPairing();
     void unboundKeysAreConsumed();
     void earlierKeyWinsOnSharedCode();
@@ -170,6 +172,39 @@ void TestKeys::realKeysArePaired()
     // The list's own key handling never sees them.
     QTest::keyClick(w.listBox(), Qt::Key_End);
     QCOMPARE(w.listBox()->currentItem(), 1);
+}
+
+void TestKeys::itemMenuByKeys()
+{
+    PhoneTree tree;
+    const QString notes = tree.createFile("mmc/mmca1/notes.txt", "hi");
+    bindKeys(tree);
+    QStringList ran;
+    Shell::setRecorder([&ran](const QString &c) {
+        ran << c;
+        return false;
+    });
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_Down);
+    QCOMPARE(w.listBox()->Istr(), QString("notes.txt"));
+    // Right opens the item menu; the menu takes the next keys: its release, two downs, Return.
+    QTest::keyPress(&w, Qt::Key_Right);
+    QPopupMenu *items = FmTest::menu(w, "item_menu");
+    QTRY_VERIFY(items->isVisible());
+    QTest::keyRelease(QApplication::activePopupWidget(), Qt::Key_Right);
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(QApplication::activePopupWidget(), k);
+    QTRY_VERIFY(!items->isVisible());
+    QCOMPARE(Ini::read("TXTFile"), notes);
+    QCOMPARE(ran, QStringList {Shell::word(tree.appDir() + "/Edit") + " &"});
+    // The menu took Right's release, so the window's pairing is shifted by one: its next
+    // press is swallowed and the release after it acts.
+    QTest::keyPress(&w, Qt::Key_Up);
+    QCOMPARE(w.listBox()->Istr(), QString("notes.txt"));
+    QTest::keyRelease(&w, Qt::Key_Up);
+    QCOMPARE(w.listBox()->Istr(), QString(".."));
 }
 
 void TestKeys::unpairedEventShiftsPairing()

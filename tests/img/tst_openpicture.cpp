@@ -8,14 +8,77 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <csignal>
-#include <memory>
 
-// End to end: in a staged application folder, a tap on a picture of the demo tree in the
-// file manager's window starts the real Img program through the shell, and Img shows that
-// picture on its screen. Img runs on an X server of the phone's size, whose screen the test
-// reads back.
+namespace {
+
+// The pointer of a VNC viewer: enough of the RFB 3.3 protocol to tap on a Qt program that
+// runs on Qt's VNC platform.
+class VncPointer {
+public:
+    // Connects and greets the server; false when it does not answer as a VNC server.
+    bool connectTo(quint16 port)
+    {
+        m_socket.abort();
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!m_socket.waitForConnected(500) || read(12).left(4) != "RFB ")
+            return false;
+        m_socket.write("RFB 003.003\n");
+        if (qFromBigEndian<quint32>(read(4).constData()) != 1) // security: none
+            return false;
+        m_socket.write("\x01", 1); // share the desktop
+        const QByteArray init = read(24);
+        if (init.size() != 24)
+            return false;
+        const qint64 nameLength = qFromBigEndian<quint32>(init.constData() + 20);
+        return read(nameLength).size() == nameLength;
+    }
+
+    void tap(const QPoint &at)
+    {
+        pointer(0, at);
+        pointer(1, at);
+        pointer(0, at);
+    }
+
+private:
+    QByteArray read(qint64 n)
+    {
+        QByteArray data;
+        while (data.size() < n && (m_socket.bytesAvailable() || m_socket.waitForReadyRead(2000)))
+            data += m_socket.read(n - data.size());
+        return data.size() == n ? data : QByteArray(int(n), '\0');
+    }
+
+    void pointer(quint8 buttons, const QPoint &at)
+    {
+        char msg[6] = {5, char(buttons)};
+        qToBigEndian<quint16>(quint16(at.x()), msg + 2);
+        qToBigEndian<quint16>(quint16(at.y()), msg + 4);
+        m_socket.write(msg, sizeof msg);
+        m_socket.waitForBytesWritten(2000);
+    }
+
+    QTcpSocket m_socket;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+// End to end: in a staged application folder the real file manager runs on a VNC screen of
+// the phone's size and gets a tap on a picture of the demo tree; it starts the real Img
+// through the shell, which shows that picture on an X server of the same size whose screen
+// the test reads back.
 class TestOpenPicture : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +88,7 @@ private slots:
 
 private:
     bool runScript(const QString &script, const QStringList &args);
+    QPoint rowOnScreen(const QString &name);
     QImage screen() const;
     qint64 imgProcess() const;
 
@@ -34,6 +98,7 @@ private:
     QString m_oldCwd;
     QProcess m_xserver;
     QString m_display;
+    QProcess m_fileManager;
     qint64 m_imgPid = 0;
 };
 
@@ -58,6 +123,7 @@ void TestOpenPicture::initTestCase()
     m_app = m_tmp.path() + "/app";
     m_phone = m_tmp.path() + "/phone";
     QVERIFY(runScript("stage-app", {m_app}));
+    QVERIFY(QFileInfo(m_app + "/filemanager").isExecutable());
     QVERIFY(QFileInfo(m_app + "/Img").isExecutable());
     QVERIFY(runScript("make-demo-tree", {m_phone}));
 
@@ -69,22 +135,35 @@ void TestOpenPicture::initTestCase()
     m_oldCwd = QDir::currentPath();
     QDir::setCurrent(m_app);
     qputenv("TARNEL_ROOT", QFile::encodeName(m_phone));
-    // This process stays offscreen; the programs it starts go to the X server.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", m_display.toLatin1());
 }
 
 void TestOpenPicture::cleanupTestCase()
 {
     if (m_imgPid > 0)
         ::kill(pid_t(m_imgPid), SIGTERM);
-    if (m_xserver.state() != QProcess::NotRunning) {
-        m_xserver.terminate();
-        m_xserver.waitForFinished(5000);
+    for (QProcess *p : {&m_fileManager, &m_xserver}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            p->waitForFinished(5000);
+        }
     }
     if (!m_oldCwd.isEmpty())
         QDir::setCurrent(m_oldCwd);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Where a row of the listed folder is on the phone's screen: the same window, built here.
+QPoint TestOpenPicture::rowOnScreen(const QString &name)
+{
+    My_Widget w;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return QPoint();
+    My_ListBox *list = w.listBox();
+    const int row = int(list->names().indexOf(name));
+    if (row < 0 || row >= list->numItemsVisible())
+        return QPoint();
+    return list->viewport()->mapToGlobal(
+        QPoint(60, row * list->itemHeight() + list->itemHeight() / 2));
 }
 
 QImage TestOpenPicture::screen() const
@@ -96,7 +175,7 @@ QImage TestOpenPicture::screen() const
     return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
-// The Img started from our staged folder: the only process running that file.
+// The Img started from the staged folder: the only process running that file.
 qint64 TestOpenPicture::imgProcess() const
 {
     const QString img = QFileInfo(m_app + "/Img").canonicalFilePath();
@@ -114,21 +193,27 @@ void TestOpenPicture::tapOnPictureOpensImg()
     const QString holiday = m_phone + "/mmc/mmca1/Pictures/Holiday";
     const QString sky = holiday + "/sky.jpg";
     QVERIFY(QFile::exists(sky));
-    Ini::write("File", holiday);
+    Ini::write("File", holiday); // the file manager starts in the folder it listed last
+    const QPoint at = rowOnScreen("sky.jpg");
+    QVERIFY(!at.isNull());
 
-    My_Widget w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.currentPath(), holiday);
-    My_ListBox *list = w.listBox();
-    const int row = int(list->names().indexOf("sky.jpg"));
-    QVERIFY(row >= 0);
-    list->setTopItem(row);
-    const int y = (row - list->topItem()) * list->itemHeight() + list->itemHeight() / 2;
-    qDebug() << "DBG" << list->names() << list->viewport()->mapToGlobal(QPoint(60, y)) << w.geometry() << list->itemHeight();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, y));
+    // The programs' own screens: VNC for the file manager, the X server for what it starts.
+    const quint16 port = freePort();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", m_display);
+    m_fileManager.setProcessEnvironment(env);
+    m_fileManager.setWorkingDirectory(m_app);
+    m_fileManager.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_fileManager.start(m_app + "/filemanager",
+                        {"-platform", QString("vnc:size=240x320:port=%1").arg(port)});
+    QVERIFY(m_fileManager.waitForStarted());
+    // A refused connection fails at once, so the tries follow each other quickly.
+    VncPointer viewer;
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(port), 15000);
+    viewer.tap(at);
 
-    QCOMPARE(Ini::read("ImgFile"), sky);
+    QTRY_COMPARE_WITH_TIMEOUT(Ini::read("ImgFile"), sky, 10000);
     QTRY_VERIFY_WITH_TIMEOUT((m_imgPid = imgProcess()) > 0, 10000);
     QCOMPARE(QFileInfo(QString("/proc/%1/cwd").arg(m_imgPid)).symLinkTarget(),
              QFileInfo(m_app).canonicalFilePath());
@@ -151,9 +236,8 @@ void TestOpenPicture::tapOnPictureOpensImg()
                 return false;
         return true;
     };
-    QImage shot;
-    QTRY_VERIFY_WITH_TIMEOUT(shows(shot = screen()), 15000);
-    QVERIFY(imgProcess() == m_imgPid);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(screen()), 15000);
+    QCOMPARE(m_fileManager.state(), QProcess::Running);
 }
 
 TARNEL_TEST_MAIN(TestOpenPicture)
