@@ -1,5 +1,6 @@
 #include "archives.h"
 
+#include "filecommands.h"
 #include "mydialog.h"
 #include "notices.h"
 #include "settings.h"
@@ -128,8 +129,11 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
         question = "Compress to Mpkg ";
         done = "Compress done!     ";
     }
-    const QString archive
-        = folder + QLatin1Char('/') + name + QLatin1Char('.') + typeExtension(type);
+    const QString archiveName = name + QLatin1Char('.') + typeExtension(type);
+    const QString archive = folder + QLatin1Char('/') + archiveName;
+    // tar -czf would overwrite an archive of that name without a word.
+    if (!FileCommands::replaceAllowed(m_parent, archiveName, folder))
+        return;
     Notices::Fcmd(m_parent, CN(question) + name + CN(" to crrnt dir?"),
                   QStringLiteral("/bin/tar -C ") + Shell::word(folder + QLatin1Char('/'))
                       + QStringLiteral(" -czf ") + Shell::word(archive) + QLatin1Char(' ')
@@ -187,6 +191,11 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         return;
     const QString parent = tail.isEmpty() ? QStringLiteral("/") : tail;
     const QString ext = typeExtension(type);
+    const QString archiveName = member + QLatin1Char('.') + ext;
+    const QString archiveFolder
+        = pressed == 0 ? QDir::cleanPath(middle + QStringLiteral("/..")) : dest;
+    if (!FileCommands::replaceAllowed(m_parent, archiveName, archiveFolder))
+        return;
     QString command;
     QString listed;
     if (pressed == 0) {

@@ -38,8 +38,17 @@ void FileCommands::newFolder(const QString &folder) const
     m_list(folder);
 }
 
+// The ".." row names the parent folder: copying it would pour the parent's whole contents
+// into the destination, so copy, move and rename leave it alone as delete does.
+bool FileCommands::isEntry(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String("..");
+}
+
 void FileCommands::rename(const QString &folder, const QString &name) const
 {
+    if (!isEntry(name))
+        return;
     const QString newName = F_File_Edit::getDirectory(CN("[") + name + CN("]Rename"), name);
     if (newName.isNull())
         return;
@@ -56,21 +65,23 @@ void FileCommands::rename(const QString &folder, const QString &name) const
     m_list(folder);
 }
 
-bool FileCommands::replaceAllowed(const QString &name, const QString &dest) const
+bool FileCommands::replaceAllowed(QWidget *parent, const QString &name, const QString &dest)
 {
     if (!entryExists(dest + QLatin1Char('/') + name))
         return true;
-    const int pressed = ZMessageBox::information(
-        m_parent, QString::fromLatin1(Notices::Exclamatory),
-        CN("[") + name + CN("] already exists in ") + dest + CN(", replace it?"), CN("OK   "),
-        CN("Cancel"), QString(), 1);
+    const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Notices::Exclamatory),
+                                                 CN("[") + name + CN("] already exists in ") + dest
+                                                     + CN(", replace it?"),
+                                                 CN("OK   "), CN("Cancel"), QString(), 1);
     return pressed == 0;
 }
 
 void FileCommands::copy(const QString &folder, const QString &name) const
 {
+    if (!isEntry(name))
+        return;
     const QString dest = MyDialog::getDirectory();
-    if (dest.isNull() || !replaceAllowed(name, dest))
+    if (dest.isNull() || !replaceAllowed(m_parent, name, dest))
         return;
     Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Copy  ") + dest + CN("file?"),
                   QStringLiteral("/bin/cp -r ") + Shell::word(folder + QLatin1Char('/') + name)
@@ -80,8 +91,10 @@ void FileCommands::copy(const QString &folder, const QString &name) const
 
 void FileCommands::move(const QString &folder, const QString &name) const
 {
+    if (!isEntry(name))
+        return;
     const QString dest = MyDialog::getDirectory();
-    if (dest.isNull() || !replaceAllowed(name, dest))
+    if (dest.isNull() || !replaceAllowed(m_parent, name, dest))
         return;
     Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Move  ") + dest + CN("file?"),
                   QStringLiteral("/bin/mv ") + Shell::word(folder + QLatin1Char('/') + name)
@@ -92,7 +105,7 @@ void FileCommands::move(const QString &folder, const QString &name) const
 
 void FileCommands::remove(const QString &folder, const QString &name) const
 {
-    if (name.isEmpty() || name == QLatin1String(".."))
+    if (!isEntry(name))
         return;
     Notices::Fcmd(m_parent, CN("Really want delete [") + name + CN("] It will not recover!"),
                   QStringLiteral("/bin/rm -f -r ") + Shell::word(folder + QLatin1Char('/') + name),

@@ -22,10 +22,12 @@ public:
 
     // True when path names an entry, a dangling link included.
     static bool entryExists(const QString &path);
+    // Before a command writes name into dest where an entry of that name already stands:
+    // asks whether to replace it; true to go on (also when nothing stands there).
+    static bool replaceAllowed(QWidget *parent, const QString &name, const QString &dest);
 
 private:
-    // Before a copy or move onto a name the destination already holds: OK to go on.
-    bool replaceAllowed(const QString &name, const QString &dest) const;
+    static bool isEntry(const QString &name); // a real row, not "" or ".."
 
     QWidget *m_parent;
     Lister m_list;

@@ -190,6 +190,53 @@ private slots:
         QVERIFY(s.done());
     }
 
+    // An archive of that name already stands there: tar would overwrite it without a word.
+    void packOntoExistingArchiveAsks_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("inPlace"); // packHere, or "Compress" with OK
+        QTest::newRow("in place, replace") << true << true;
+        QTest::newRow("in place, keep") << false << true;
+        QTest::newRow("compress, replace") << true << false;
+        QTest::newRow("compress, keep") << false << false;
+    }
+
+    void packOntoExistingArchiveAsks()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, inPlace);
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/music/in.txt"), "in");
+        const QString archive = f.card + QStringLiteral("/music.tar.gz");
+        f.tree.createFile(QStringLiteral("mmc/mmca1/music.tar.gz"), "the old archive");
+        ModalScript s;
+        if (inPlace) {
+            s.button(replace ? 0 : 1);
+            if (replace)
+                s.button(0).button(0);
+            f.arc.packHere(f.card, QStringLiteral("music"), Archives::TarGz);
+        } else {
+            s.folder(f.card + QStringLiteral("/music")).button(0).button(replace ? 0 : 1);
+            if (replace)
+                s.button(0);
+            f.arc.packFolder(Archives::TarGz);
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        const QString asked = inPlace ? s.messages().value(0) : s.messages().value(1);
+        QCOMPARE(asked,
+                 QStringLiteral("[music.tar.gz] already exists in ") + f.card
+                     + QStringLiteral(", replace it?"));
+        if (replace) {
+            QCOMPARE(tarListing(archive),
+                     (QStringList {QStringLiteral("music/"), QStringLiteral("music/in.txt")}));
+        } else {
+            QVERIFY(f.commands.isEmpty());
+            QFile old(archive);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("the old archive"));
+        }
+    }
+
     // "Compress": the picker names the folder, then OK packs it beside itself and Other
     // into a second folder.
     void packFolder_data()

@@ -351,6 +351,25 @@ private slots:
         QVERIFY(QFileInfo::exists(f.card));
     }
 
+    // The ".." row names the parent: "cp -r A/.. D" would pour A's parent into D.
+    void parentRowIsNeverCopiedMovedOrRenamed()
+    {
+        Fixture f;
+        const QString dest = f.tree.createDir(QStringLiteral("diska/dest"));
+        f.tree.createFile(QStringLiteral("diska/dest/keep.txt"), "precious");
+        f.tree.createFile(QStringLiteral("mmc/keep.txt"), "other");
+        ModalScript s; // no dialog may open
+        f.cmd.copy(f.card, QStringLiteral(".."));
+        f.cmd.move(f.card, QStringLiteral(".."));
+        f.cmd.rename(f.card, QStringLiteral(".."));
+        f.cmd.copy(f.card, QString());
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY(ModalSeam::asked().isEmpty());
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(readAll(dest + QStringLiteral("/keep.txt")), QByteArray("precious"));
+        QVERIFY(QFileInfo(f.card).isDir());
+    }
+
     // Each command's exact line, run for real with a name the shell must not take apart.
     void exactCommandLines_data()
     {
