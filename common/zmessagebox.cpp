@@ -29,7 +29,8 @@ ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
     auto *textLabel = new QLabel(text, box);
     textLabel->setObjectName(QStringLiteral("ZMessageBox_text"));
     textLabel->setWordWrap(true);
-    textLabel->setTextFormat(Qt::PlainText);
+    // A text that brings its own markup ("<qt>...") is shown formatted, any other as it is.
+    textLabel->setTextFormat(text.startsWith(QLatin1String("<qt>")) ? Qt::RichText : Qt::PlainText);
     textLabel->setMinimumWidth(boxWidth - icon.width() - 24);
     top->addWidget(textLabel, 1);
     outer->addLayout(top);

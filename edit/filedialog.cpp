@@ -76,8 +76,8 @@ FileDialog::FileDialog(const QString &label, bool editorMode, QWidget *parent, c
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     nameLabel->setMinimumSize(labelWidth, lineHeight);
     const int frame = nameEdit->frameWidth();
-    nameLabel->setGeometry(frame, frame, labelWidth, lineHeight);
-    nameEdit->setIndent(labelWidth);
+    nameLabel->setGeometry(frame + 2, frame, labelWidth, lineHeight);
+    nameEdit->setIndent(labelWidth + 3);
     nameEdit->setFilter(QRegularExpression(QString::fromLatin1(NameCharacters)), true);
     nameView->addChild(nameEdit, 1);
     column->addWidget(nameView);

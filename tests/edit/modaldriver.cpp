@@ -33,7 +33,9 @@ void ModalDriver::poll()
         return;
     m_last = modal;
     ++m_handled;
-    if (auto *label = modal->findChild<QLabel *>(QStringLiteral("ZMessageBox_text")))
+    if (auto *label = modal->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"))) {
         shownTexts << label->text();
+        shownRich << (label->textFormat() == Qt::RichText);
+    }
     m_actions.takeFirst()(modal);
 }

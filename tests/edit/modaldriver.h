@@ -8,7 +8,8 @@
 #include <functional>
 
 // Drives real modal windows while their exec() runs: each new modal widget gets the next
-// action of the queue. Message texts of message boxes are kept in shownTexts.
+// action of the queue. Message texts of message boxes are kept in shownTexts, and whether
+// each was shown as rich text in shownRich.
 class ModalDriver : public QObject {
 public:
     using Action = std::function<void(QWidget *)>;
@@ -19,6 +20,7 @@ public:
     static Action press(const QString &buttonText);
 
     QStringList shownTexts;
+    QList<bool> shownRich;
     int handled() const { return m_handled; }
     bool idle() const { return m_actions.isEmpty(); }
 

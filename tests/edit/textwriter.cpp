@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // Rewrites a file with TextFile::write, alternately all "a" and all "b", until killed;
-// says "written" after the first write.
+// says "written" after each write.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -16,9 +16,7 @@ int main(int argc, char **argv)
     for (int i = 0;; ++i) {
         if (!TextFile::write(path, contents[i % 2]))
             return 1;
-        if (i == 0) {
-            std::puts("written");
-            std::fflush(stdout);
-        }
+        std::puts("written");
+        std::fflush(stdout);
     }
 }

@@ -377,10 +377,15 @@ private slots:
         Dialog d;
         d.dialog->setDir(tree.path("ezxlocal"));
         d.highlight(QStringLiteral("real.txt"));
-        ModalDriver driver({ModalDriver::press(QStringLiteral("Delete"))});
+        d.dialog->show();
+        ModalDriver driver({[](QWidget *box) {
+            savePhoneScreen(QStringLiteral("edit-delete-warning"));
+            ModalDriver::press(QStringLiteral("Delete"))(box);
+        }});
         d.choose(QStringLiteral("Delete"));
         QCOMPARE(driver.handled(), 1);
         QCOMPARE(driver.shownTexts, QStringList({Warning + Question}));
+        QCOMPARE(driver.shownRich, QList<bool>({true})); // the markup itself is not shown
         QVERIFY(!QFile::exists(file));
         QVERIFY(!rows(d.browser).contains(QStringLiteral("real.txt")));
     }

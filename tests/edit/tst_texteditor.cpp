@@ -640,7 +640,8 @@ private slots:
         script({button(0), button(0), button(0), chooseFile(other), button(1)});
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("x"));
-        e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('y')));
+        e.edit->insertPlainText(
+            (QString(1023, QLatin1Char('y')) + QLatin1Char('\n')).repeated(100));
         {
             FileSizeLimit limit(32 * 1024);
             e.choose(QStringLiteral("Save file"));
@@ -671,7 +672,8 @@ private slots:
         Fixture f(old);
         script({button(0), button(0)});
         Editor e;
-        e.edit->insertPlainText(QString(100 * 1024, QLatin1Char('z')));
+        e.edit->insertPlainText(
+            (QString(1023, QLatin1Char('z')) + QLatin1Char('\n')).repeated(100));
         const QString text = e.text();
         FileSizeLimit limit(32 * 1024);
         e.choose(QStringLiteral("Unicode/UTF-8"));

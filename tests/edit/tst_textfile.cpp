@@ -366,8 +366,9 @@ private slots:
             QProcess writer;
             writer.start(QStringLiteral(TEXT_WRITER), {path, QString::number(size)});
             QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(10000)); // it has written once
-            QTest::qWait(5 + 13 * round); // let it be somewhere in a later write
+            // Killed just after its write number 1 to 5 has ended: in the middle of the next.
+            int writes = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((writes += writer.readAll().count('\n')) > round, 10000);
             writer.kill();
             writer.waitForFinished();
             const QByteArray now = readBytes(path);
