@@ -80,6 +80,9 @@ void ZMultiLineEdit::setEchoMode(EchoMode mode)
         return;
     const QString current = text();
     m_echo = mode;
+    setInputMethodHints(mode == Password
+                            ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                            : Qt::ImhNone);
     setText(current);
 }
 
@@ -124,7 +127,7 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent *e)
         e->ignore(); // lets a dialog take Return for its default button
         return;
     }
-    QString typed = isReturn ? QStringLiteral("\n") : e->text();
+    const QString typed = isReturn ? QStringLiteral("\n") : e->text();
     const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
         return c.isPrint() || c == QLatin1Char('\n') || c == QLatin1Char('\t');
     });
@@ -133,23 +136,57 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent *e)
             m_secret.chop(1);
             refreshMask();
             document()->setModified(true);
-        } else if (printable && !filtered(typed).isEmpty()) {
-            m_secret += filtered(typed);
-            refreshMask();
-            document()->setModified(true);
-        } else if (!printable) {
+        } else if (printable) {
+            insertTyped(typed);
+        } else {
             e->ignore();
             return;
         }
         e->accept();
         return;
     }
-    if (printable && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        && filtered(typed) != typed) {
-        e->accept(); // a refused character
+    // Whatever the modifiers, a character that would be inserted must pass the filter.
+    if (printable && filtered(typed) != typed) {
+        e->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void ZMultiLineEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    // The phone's text input commits through the input method: the same filter, and in
+    // password mode the same hidden text, as for typed keys.
+    if (e->commitString().isEmpty() && e->preeditString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    const QString commit = e->commitString();
+    if (m_echo == Password) {
+        insertTyped(commit);
+        e->accept();
+        return;
+    }
+    if (filtered(commit) == commit && e->preeditString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    insertPlainText(filtered(commit));
+    e->accept();
+}
+
+void ZMultiLineEdit::insertTyped(const QString &text)
+{
+    const QString kept = filtered(text);
+    if (kept.isEmpty())
+        return;
+    if (m_echo == Password) {
+        m_secret += kept;
+        refreshMask();
+        document()->setModified(true);
+    } else {
+        insertPlainText(kept);
+    }
 }
 
 bool ZMultiLineEdit::canInsertFromMimeData(const QMimeData *source) const
@@ -161,14 +198,7 @@ void ZMultiLineEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText())
         return;
-    const QString text = filtered(source->text());
-    if (m_echo == Password) {
-        m_secret += text;
-        refreshMask();
-        document()->setModified(true);
-        return;
-    }
-    insertPlainText(text);
+    insertTyped(source->text());
 }
 
 QSize ZMultiLineEdit::sizeHint() const

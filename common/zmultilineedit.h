@@ -34,12 +34,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QSize sizeHint() const override;
 
 private:
     QString filtered(const QString &s) const;
+    void insertTyped(const QString &text); // filtered; into the hidden text in password mode
     void refreshMask();
 
     QRegularExpression m_filter;

@@ -15,6 +15,8 @@ PromptDialog::PromptDialog(const QString &label, int height) : ZBaseDialog(nullp
     layout->setContentsMargins(0, 0, 0, 0);
     m_label = new QLabel(label, this);
     m_label->setObjectName(QStringLiteral("lp_d"));
+    // The label carries file names; "<b>" in a name is part of the name, not markup.
+    m_label->setTextFormat(Qt::PlainText);
     layout->addWidget(m_label);
     m_field = new ZMultiLineEdit(this, true, 1);
     layout->addWidget(m_field);

@@ -110,6 +110,7 @@ private slots:
     void editFilter_data();
     void editFilter();
     void editFilterRefusesPaste();
+    void editFilterHoldsForModifiersAndInputMethod();
     void editPasswordEcho();
     void editEditedFlag();
 
@@ -380,6 +381,23 @@ void tst_Platform::editFilterRefusesPaste()
     QCOMPARE(edit.text(), QStringLiteral("abcd"));
 }
 
+void tst_Platform::editFilterHoldsForModifiersAndInputMethod()
+{
+    ZMultiLineEdit edit;
+    edit.setFilter(QRegularExpression(QStringLiteral("[^\\n\\r?/<>\\\\:\"*]")), true);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QTest::keyClick(&edit, Qt::Key_A);
+    QTest::keyClick(&edit, Qt::Key_Slash, Qt::AltModifier);
+    QKeyEvent altGrStar(QEvent::KeyPress, Qt::Key_Asterisk, Qt::ControlModifier | Qt::AltModifier,
+                        QStringLiteral("*"));
+    QApplication::sendEvent(&edit, &altGrStar);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("b/../c"));
+    QApplication::sendEvent(&edit, &commit);
+    QCOMPARE(edit.text(), QStringLiteral("ab..c"));
+}
+
 void tst_Platform::editPasswordEcho()
 {
     ZMultiLineEdit edit;
@@ -392,6 +410,12 @@ void tst_Platform::editPasswordEcho()
     QCOMPARE(edit.toPlainText().size(), 6);
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QCOMPARE(edit.text(), QStringLiteral("s3cre"));
+    // Text from the input method is hidden the same way.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xyz"));
+    QApplication::sendEvent(&edit, &commit);
+    QCOMPARE(edit.text(), QStringLiteral("s3crexyz"));
+    QCOMPARE(edit.toPlainText(), QString(8, QChar(0x2022)));
 }
 
 void tst_Platform::editEditedFlag()

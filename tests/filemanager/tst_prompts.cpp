@@ -59,6 +59,7 @@ struct Seen {
     bool passwordEcho = false;
     QString shownText;
     bool hasButtons = false;
+    bool plainLabel = false;
 };
 
 // Types keys into the real field of the real prompt, then presses buttonText.
@@ -75,6 +76,7 @@ void typeAndPress(QDialog *dialog, const std::function<void(ZMultiLineEdit *)> &
         return;
     }
     seen->label = label->text();
+    seen->plainLabel = label->textFormat() == Qt::PlainText;
     seen->size = dialog->size();
     seen->hasButtons = ok && cancel;
     type(field);
@@ -302,11 +304,14 @@ private slots:
                 press, &seen);
         });
 
-        const QString result = F_File_Edit::getDirectory(QStringLiteral("Rename:"), initial);
+        // A file name in the label is shown as it is, markup and all.
+        const QString label = QStringLiteral("[a<b>c</b> &amp; d.txt]Rename");
+        const QString result = F_File_Edit::getDirectory(label, initial);
         QVERIFY(driver.seen);
         QCOMPARE(result, expected);
         QCOMPARE(result.isNull(), expected.isNull());
-        QCOMPARE(seen.label, QStringLiteral("Rename:"));
+        QCOMPARE(seen.label, label);
+        QVERIFY(seen.plainLabel);
         QCOMPARE(seen.size, QSize(220, 120));
         QVERIFY(seen.hasButtons);
         QVERIFY(!seen.passwordEcho);
