@@ -56,14 +56,17 @@ LabelPlacement LabelGeometry::upright(int w, int h, int angle)
 {
     if (w > 240 || h > 320)
         return fitBox(w, h);
-    const LabelPlacement own {QRect(MidX - w / 2, MidY - h / 2, w, h), QSize(w, h)};
-    if (angle == 0)
-        return own;
-    // Half and full turns take a taller label for a picture higher than 240, the picture
-    // itself unchanged inside it.
-    if (h > w && h > 240)
-        return {fitBoxHeight(w, h).label, QSize(w, h)};
-    return own;
+    if (angle != 0 && h > w && h > 240) {
+        // Half and full turns take a taller label for a picture higher than 240; a picture
+        // higher than that label is fitted into it, a lower one keeps its size.
+        const LabelPlacement tall = fitBoxHeight(w, h);
+        return {tall.label, h > BoxH ? tall.picture : QSize(w, h)};
+    }
+    // Centred on the label's box; a picture as wide or high as the screen itself would
+    // stand a few pixels off it, so it is moved back onto the screen, never scaled.
+    const int x = qBound(0, MidX - w / 2, 240 - w);
+    const int y = qBound(0, MidY - h / 2, 320 - h);
+    return {QRect(x, y, w, h), QSize(w, h)};
 }
 
 LabelPlacement LabelGeometry::quarter(int w, int h, const QSize &window)

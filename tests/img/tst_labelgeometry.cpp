@@ -20,7 +20,10 @@ void TestLabelGeometry::place_data()
     // Pictures that fit the screen keep the label the viewer has always given them.
     QTest::newRow("200x100") << QSize(200, 100) << 0 << QRect(17, 107, 200, 100) << QSize(200, 100);
     QTest::newRow("odd size") << QSize(7, 5) << 0 << QRect(114, 155, 7, 5) << QSize(7, 5);
-    QTest::newRow("240x320") << QSize(240, 320) << 0 << QRect(-3, -3, 240, 320) << QSize(240, 320);
+    // As wide or high as the screen: moved back onto it, whole and unscaled.
+    QTest::newRow("240x320") << QSize(240, 320) << 0 << QRect(0, 0, 240, 320) << QSize(240, 320);
+    QTest::newRow("238x100") << QSize(238, 100) << 0 << QRect(0, 107, 238, 100) << QSize(238, 100);
+    QTest::newRow("234x316") << QSize(234, 316) << 0 << QRect(0, 0, 234, 316) << QSize(234, 316);
     QTest::newRow("not loaded") << QSize(0, 0) << 0 << QRect(117, 157, 0, 0) << QSize(0, 0);
     QTest::newRow("not loaded turned") << QSize(0, 0) << 90 << QRect(117, 157, 0, 0) << QSize(0, 0);
 
@@ -53,6 +56,10 @@ void TestLabelGeometry::place_data()
         << QSize(480, 320) << 360 << QRect(0, 79, 235, 156) << QSize(235, 156);
     QTest::newRow("300x200 at 180")
         << QSize(300, 200) << 180 << QRect(0, 79, 235, 156) << QSize(235, 156);
+    QTest::newRow("200x318 at 180, fitted into the taller label")
+        << QSize(200, 318) << 180 << QRect(18, 0, 198, 315) << QSize(198, 315);
+    QTest::newRow("240x200 at 180")
+        << QSize(240, 200) << 180 << QRect(0, 57, 240, 200) << QSize(240, 200);
     QTest::newRow("300x600 at 180")
         << QSize(300, 600) << 180 << QRect(39, 0, 157, 315) << QSize(157, 315);
 
