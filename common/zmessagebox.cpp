@@ -7,12 +7,59 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int boxWidth = 220;
+
+// Plain text wrapped at word boundaries, and inside a word too long for one line (a path
+// or a file name), so that no part of a message is cut off at the box's edge.
+class MessageText : public QLabel {
+public:
+    MessageText(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return int(layoutFor(w)->size().height()) + 1; }
+    QSize sizeHint() const override
+    {
+        const int w = std::max(minimumWidth(), 120);
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override { return QSize(minimumWidth(), fontMetrics().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        layoutFor(width())->drawContents(&p);
+    }
+
+private:
+    QTextDocument *layoutFor(int w) const
+    {
+        if (!m_doc) {
+            m_doc = new QTextDocument(const_cast<MessageText *>(this));
+            m_doc->setDefaultFont(font());
+            m_doc->setDocumentMargin(0);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            m_doc->setDefaultTextOption(option);
+            m_doc->setPlainText(text());
+        }
+        m_doc->setTextWidth(w);
+        return m_doc;
+    }
+    mutable QTextDocument *m_doc = nullptr;
+};
 
 // Icon and text side by side, the buttons in a row below; sized for the phone screen.
 ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
@@ -26,11 +73,16 @@ ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
     iconLabel->setPixmap(icon);
     iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     top->addWidget(iconLabel);
-    auto *textLabel = new QLabel(text, box);
-    textLabel->setObjectName(QStringLiteral("ZMessageBox_text"));
-    textLabel->setWordWrap(true);
     // A text that brings its own markup ("<qt>...") is shown formatted, any other as it is.
-    textLabel->setTextFormat(text.startsWith(QLatin1String("<qt>")) ? Qt::RichText : Qt::PlainText);
+    QLabel *textLabel = nullptr;
+    if (text.startsWith(QLatin1String("<qt>"))) {
+        textLabel = new QLabel(text, box);
+        textLabel->setWordWrap(true);
+        textLabel->setTextFormat(Qt::RichText);
+    } else {
+        textLabel = new MessageText(text, box);
+    }
+    textLabel->setObjectName(QStringLiteral("ZMessageBox_text"));
     textLabel->setMinimumWidth(boxWidth - icon.width() - 24);
     top->addWidget(textLabel, 1);
     outer->addLayout(top);
@@ -43,8 +95,8 @@ void fitOnScreen(QWidget *box)
     box->adjustSize();
     // A wrapped text needs the height it takes at the box's own width.
     QLayout *l = box->layout();
-    const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(boxWidth)
-                                              : box->sizeHint().height();
+    const int height
+        = l->hasHeightForWidth() ? l->totalHeightForWidth(boxWidth) : box->sizeHint().height();
     box->resize(boxWidth, std::min(height, 300));
 }
 

@@ -116,6 +116,7 @@ private slots:
 
     void messageBoxRealButtons();
     void messageBoxThroughSeam();
+    void messageBoxShowsLongWordsWhole();
     void timerMessageCloses();
 
     void geometry();
@@ -464,6 +465,37 @@ void tst_Platform::messageBoxThroughSeam()
     QCOMPARE(ModalSeam::asked().size(), 1);
     QCOMPARE(ModalSeam::asked().first().text, QStringLiteral("Three?"));
     QCOMPARE(ModalSeam::asked().first().kind, QStringLiteral("message"));
+}
+
+void tst_Platform::messageBoxShowsLongWordsWhole()
+{
+    // A name wider than the box is broken inside the word rather than cut off at the edge.
+    const QString word(60, QLatin1Char('x'));
+    const QString text = QStringLiteral("Failed: cp: cannot stat '") + word + QStringLiteral("'");
+    int textHeight = 0;
+    int needed = 0;
+    bool inside = false;
+    QTimer::singleShot(50, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        textHeight = label->height();
+        const QFontMetrics fm = label->fontMetrics();
+        const int wordWidth = fm.horizontalAdvance(word);
+        // The word alone takes this many full lines, plus the line of "Failed: ...".
+        needed = (wordWidth / label->width() + 1) * fm.lineSpacing();
+        inside = QRect(QPoint(0, 0), box->size()).contains(label->geometry())
+            && QRect(0, 0, 240, 320).contains(box->geometry());
+        savePhoneScreen(QStringLiteral("messagebox-long"));
+        box->findChild<QPushButton *>(QStringLiteral("ZMessageBox_button0"))->click();
+    });
+    ZMessageBox::information(nullptr, QStringLiteral("Dialog_Exclamatory_Mark.gif"), text,
+                             QStringLiteral("OK   "));
+    QVERIFY(inside);
+    QVERIFY2(textHeight >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(textHeight).arg(needed)));
 }
 
 void tst_Platform::timerMessageCloses()
