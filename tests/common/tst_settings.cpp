@@ -1,6 +1,7 @@
 #include "phonetree.h"
 #include "settings.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,12 +74,6 @@ void writeIn(const QString &folder, const QString &key, const QString &value)
     QDir::setCurrent(folder);
     Ini::write(key, value);
     QDir::setCurrent(old);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -345,7 +340,7 @@ void TestSettings::writeThroughSymlink()
     QVERIFY(QFile::link(target, tree.appDir() + "/system.txt"));
     Ini::write("Hide", "1");
     QVERIFY(QFileInfo(tree.appDir() + "/system.txt").isSymLink());
-    QCOMPARE(fileBytes(target), QByteArray("Hide::1\r\n"));
+    QCOMPARE(readBytes(target), QByteArray("Hide::1\r\n"));
 }
 
 void TestSettings::writeUnwritableFileKeepsIt()
@@ -383,7 +378,7 @@ void TestSettings::writeReadOnlyFolderKeepsFile()
     file.close();
     QVERIFY(fs.remountReadOnly());
     writeIn(fs.path(), "Hide", "1");
-    QCOMPARE(fileBytes(fs.path() + "/system.txt"), old);
+    QCOMPARE(readBytes(fs.path() + "/system.txt"), old);
 }
 
 void TestSettings::writeFullDiskKeepsFile()
@@ -409,12 +404,12 @@ void TestSettings::writeFullDiskKeepsFile()
     // writing them in place of the old file would run out of room half way.
     const QString longPath = "/diska/" + QString(12000, 'd');
     writeIn(fs.path(), "File", longPath);
-    QCOMPARE(fileBytes(fs.path() + "/system.txt"), old);
+    QCOMPARE(readBytes(fs.path() + "/system.txt"), old);
     QCOMPARE(strayFiles(fs.path()), QStringList());
     // With room again the same write goes through.
     QVERIFY(QFile::remove(fs.path() + "/filler"));
     writeIn(fs.path(), "File", longPath);
-    QVERIFY(fileBytes(fs.path() + "/system.txt").endsWith("File::" + longPath.toLatin1() + "\r\n"));
+    QVERIFY(readBytes(fs.path() + "/system.txt").endsWith("File::" + longPath.toLatin1() + "\r\n"));
 }
 
 void TestSettings::killedWriterLeavesWholeFile()

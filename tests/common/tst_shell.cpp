@@ -1,6 +1,7 @@
 #include "phonetree.h"
 #include "shell.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,12 +10,6 @@
 namespace {
 
 const QString Marker = QStringLiteral("MARK");
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -85,7 +80,7 @@ void TestShell::wordIsOneArgument()
     QVERIFY(result.ok());
     QCOMPARE(result.firstErrorLine, QString());
     // printf repeats its format for every argument: exactly one NUL means one argument.
-    QCOMPARE(fileBytes(out), name.toUtf8() + QByteArray(1, '\0'));
+    QCOMPARE(readBytes(out), name.toUtf8() + QByteArray(1, '\0'));
     QVERIFY(!QFile::exists(tree.appDir() + "/" + Marker));
     QVERIFY(!QFile::exists(tree.path(Marker)));
 }
@@ -123,7 +118,7 @@ void TestShell::operand()
         = Shell::run(QStringLiteral("/bin/cat ") + Shell::word(Shell::operand(name)) + " > "
                      + Shell::word(tree.path("out")));
     QVERIFY(result.ok());
-    QCOMPARE(fileBytes(tree.path("out")), QByteArray("contents\n"));
+    QCOMPARE(readBytes(tree.path("out")), QByteArray("contents\n"));
 }
 
 void TestShell::run_data()
@@ -173,7 +168,7 @@ void TestShell::runReadsNoInput()
     clock.start();
     const Shell::Result result = Shell::run("/bin/cat > " + Shell::word(tree.path("in")));
     QVERIFY(result.ok());
-    QCOMPARE(fileBytes(tree.path("in")), QByteArray());
+    QCOMPARE(readBytes(tree.path("in")), QByteArray());
     QVERIFY(clock.elapsed() < 10000);
 }
 

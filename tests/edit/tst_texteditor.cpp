@@ -5,6 +5,7 @@
 #include "phonetree.h"
 #include "qpopupmenu.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 #include "texteditor.h"
 #include "zmultilineedit.h"
 #include "zpushbutton.h"
@@ -26,24 +27,6 @@ const QString Chinese = QString::fromUtf8("中文文本：你好，世界！\n�
 const QString ChangesQuestion = QStringLiteral("FileHas Change.Save changes?");
 const QString ReplaceQuestion = QStringLiteral("FileExist.Replace?    ");
 const QString LossQuestion = QStringLiteral("Some chars will be lost in this code.Save anyway?");
-
-QByteArray iconv(const QString &text, const char *to)
-{
-    QProcess p;
-    p.start(QStringLiteral("iconv"),
-            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-             QString::fromLatin1(to)});
-    p.write(text.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished();
-    return p.readAllStandardOutput();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Types text as key presses, also characters beyond Latin-1 (as an input method sends them).
 void type(QWidget *widget, const QString &text)

@@ -1,5 +1,6 @@
 #include "encodingtable.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -15,30 +16,11 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// The system's iconv gives the bytes of a text in an encoding, independent of our codecs.
-QByteArray iconv(const QString &text, const char *to)
-{
-    QProcess p;
-    p.start(QStringLiteral("iconv"),
-            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-             QString::fromLatin1(to)});
-    p.write(text.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished();
-    return p.readAllStandardOutput();
 }
 
 QStringList entries(const QString &dir)

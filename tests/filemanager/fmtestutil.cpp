@@ -1,5 +1,10 @@
 #include "fmtestutil.h"
 
+#include "my_listbox.h"
+#include "shell.h"
+
+#include <QTest>
+
 namespace FmTest {
 
 QPopupMenu *menu(const My_Widget &w, const char *name)
@@ -45,6 +50,38 @@ bool checked(const My_Widget &w, const char *menuName, const QString &text)
 {
     QPopupMenu *m = menu(w, menuName);
     return m && m->isItemChecked(id(m, text));
+}
+
+QPoint rowOnScreen(const QString &name)
+{
+    My_Widget w;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return QPoint();
+    My_ListBox *list = w.listBox();
+    const int row = int(list->names().indexOf(name));
+    if (row < 0 || row >= list->numItemsVisible())
+        return QPoint();
+    return list->viewport()->mapToGlobal(
+        QPoint(60, row * list->itemHeight() + list->itemHeight() / 2));
+}
+
+CommandFixture::CommandFixture()
+{
+    Shell::setRecorder([this](const QString &c) {
+        commands << c;
+        return true;
+    });
+}
+
+CommandFixture::~CommandFixture()
+{
+    Shell::setRecorder(nullptr);
+}
+
+std::function<void(const QString &)> CommandFixture::lister()
+{
+    return [this](const QString &p) { listed << p; };
 }
 
 } // namespace FmTest

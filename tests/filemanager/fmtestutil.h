@@ -1,9 +1,12 @@
 #pragma once
 
 #include "my_widget.h"
+#include "phonetree.h"
 #include "qpopupmenu.h"
 
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 
 // Menus of the main window by object name, and their items by text.
 namespace FmTest {
@@ -21,5 +24,24 @@ bool choose(const My_Widget &w, const char *menuName, const QString &text);
 
 bool enabled(const My_Widget &w, const char *menuName, const QString &text);
 bool checked(const My_Widget &w, const char *menuName, const QString &text);
+
+// Where the row of this name in the folder the main window lists is on the phone's screen:
+// the same window, built here. Null when the row is not in view.
+QPoint rowOnScreen(const QString &name);
+
+// A phone tree and a window for the commands, with a record of every folder they list and
+// of every command line: the shell runs nothing while it lives.
+struct CommandFixture {
+    CommandFixture();
+    ~CommandFixture();
+    std::function<void(const QString &)> lister(); // adds each listed folder to listed
+
+    PhoneTree tree;
+    QWidget window;
+    QStringList listed;
+    QStringList commands;
+    QString card = tree.path(QStringLiteral("mmc/mmca1"));
+    QString phone = tree.path(QStringLiteral("diska"));
+};
 
 } // namespace FmTest

@@ -10,6 +10,7 @@
 #include "rar4writer.h"
 #include "shell.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,6 @@
 #include <QPushButton>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Runs a tool of the test itself (not through the code under test).
 QString tool(const QString &program, const QStringList &args, const QString &cwd = QString())
@@ -54,27 +49,16 @@ void stageArchivers(const QString &appDir)
     QFile::copy(unrar, appDir + QStringLiteral("/unrar"));
 }
 
-struct Fixture {
-    PhoneTree tree;
-    QWidget window;
-    QStringList listed;
-    QStringList commands;
-    Archives arc {&window, [this](const QString &p) { listed << p; }};
-    QString card = tree.path(QStringLiteral("mmc/mmca1"));
-    QString phone = tree.path(QStringLiteral("diska"));
+struct Fixture : FmTest::CommandFixture {
+    Archives arc {&window, lister()};
 
     Fixture()
     {
         stageArchivers(tree.appDir());
-        Shell::setRecorder([this](const QString &c) {
-            commands << c;
-            return true;
-        });
         // A script that leaves a mark wherever a name smuggles a command into tar.
         for (const QString &dir : {card, tree.appDir()})
             QFile::copy(QStringLiteral(TARNEL_MARKSCRIPT), dir + QStringLiteral("/x"));
     }
-    ~Fixture() { Shell::setRecorder(nullptr); }
 
     bool marked() const
     {
@@ -371,7 +355,7 @@ private slots:
         QCOMPARE(ModalSeam::asked().first().buttons.size(), tar ? 3 : 2);
         QCOMPARE(s.messages().last(),
                  tar ? QStringLiteral("Extract done! ") : name + QStringLiteral("Extract done! "));
-        QCOMPARE(readAll((other ? dest : f.card) + QStringLiteral("/pkg/readme.txt")),
+        QCOMPARE(readBytes((other ? dest : f.card) + QStringLiteral("/pkg/readme.txt")),
                  QByteArray("inside"));
         if (other)
             QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/pkg")));
@@ -653,7 +637,7 @@ private slots:
         QCOMPARE(buttons, (QStringList {"OK   ", "Cancel", "Other    "}));
         QCOMPARE(shown,
                  (QStringList {"Extract file " + archive + " to currnt dir", "Extract done! "}));
-        QCOMPARE(readAll(dest + QStringLiteral("/pkg/readme.txt")), QByteArray("inside"));
+        QCOMPARE(readBytes(dest + QStringLiteral("/pkg/readme.txt")), QByteArray("inside"));
         QCOMPARE(f.listed, (QStringList {dest, f.card}));
     }
     void screenshots()

@@ -8,6 +8,7 @@
 #include "phonetree.h"
 #include "shell.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,30 +17,9 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The commands with a window, a record of every folder they list and of every command line.
-struct Fixture {
-    PhoneTree tree;
-    QWidget window;
-    QStringList listed;
-    QStringList commands;
-    FileCommands cmd {&window, [this](const QString &p) { listed << p; }};
-    QString card = tree.path(QStringLiteral("mmc/mmca1"));
-    QString phone = tree.path(QStringLiteral("diska"));
-
-    Fixture()
-    {
-        Shell::setRecorder([this](const QString &c) {
-            commands << c;
-            return true;
-        });
-    }
-    ~Fixture() { Shell::setRecorder(nullptr); }
+struct Fixture : FmTest::CommandFixture {
+    FileCommands cmd {&window, lister()};
 };
 
 // A name with a quote, blanks, "$", ";" and a line break, and commands the shell would run
@@ -147,7 +127,7 @@ private slots:
         QCOMPARE(s.last(QStringLiteral("name"))->text, QStringLiteral("[old.txt]Rename"));
         QCOMPARE(s.last(QStringLiteral("name"))->initial, QStringLiteral("old.txt"));
         QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/old.txt")));
-        QCOMPARE(readAll(f.card + QStringLiteral("/new name.txt")), QByteArray("data"));
+        QCOMPARE(readBytes(f.card + QStringLiteral("/new name.txt")), QByteArray("data"));
         QCOMPARE(s.messages().last(), QStringLiteral("Rename file[new name.txt] success"));
         QCOMPARE(f.listed, QStringList {f.card});
     }
@@ -174,11 +154,11 @@ private slots:
         QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
         QCOMPARE(s.messages().last(), QStringLiteral("[b] already exists! "));
         QVERIFY(f.commands.isEmpty());
-        QCOMPARE(readAll(f.card + QStringLiteral("/a.txt")), QByteArray("A"));
+        QCOMPARE(readBytes(f.card + QStringLiteral("/a.txt")), QByteArray("A"));
         if (targetIsFolder)
             QVERIFY(QDir(f.card + QStringLiteral("/b")).isEmpty());
         else
-            QCOMPARE(readAll(f.card + QStringLiteral("/b")), QByteArray("B"));
+            QCOMPARE(readBytes(f.card + QStringLiteral("/b")), QByteArray("B"));
     }
 
     void renameCancelled()
@@ -262,7 +242,7 @@ private slots:
             = folder ? dest + QStringLiteral("/item/inner.txt") : dest + QStringLiteral("/item");
         const QString original = folder ? src + QStringLiteral("/inner.txt") : src;
         if (runs) {
-            QCOMPARE(readAll(copied), QByteArray("new"));
+            QCOMPARE(readBytes(copied), QByteArray("new"));
             QCOMPARE(QFileInfo::exists(original), !move);
             const QStringList msgs = s.messages();
             QCOMPARE(
@@ -273,8 +253,8 @@ private slots:
                           : QStringLiteral("itemCopy done     "));
         } else {
             QVERIFY(f.commands.isEmpty());
-            QCOMPARE(readAll(original), QByteArray("new"));
-            QCOMPARE(readAll(copied), existing ? QByteArray("old") : QByteArray("<missing>"));
+            QCOMPARE(readBytes(original), QByteArray("new"));
+            QCOMPARE(readBytes(copied), existing ? QByteArray("old") : QByteArray("<missing>"));
         }
         if (replace >= 0)
             QCOMPARE(s.messages().first(),
@@ -366,7 +346,7 @@ private slots:
         QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
         QVERIFY(ModalSeam::asked().isEmpty());
         QVERIFY(f.commands.isEmpty());
-        QCOMPARE(readAll(dest + QStringLiteral("/keep.txt")), QByteArray("precious"));
+        QCOMPARE(readBytes(dest + QStringLiteral("/keep.txt")), QByteArray("precious"));
         QVERIFY(QFileInfo(f.card).isDir());
     }
 

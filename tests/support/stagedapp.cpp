@@ -1,0 +1,90 @@
+#include "stagedapp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+
+StagedApp::~StagedApp()
+{
+    finish();
+}
+
+bool StagedApp::runScript(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BUILD_DIR"), qEnvironmentVariable("TARNEL_BUILD_DIR"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("bash"),
+            QStringList {qEnvironmentVariable("TARNEL_SOURCE_DIR") + QStringLiteral("/scripts/")
+                         + script}
+                + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool StagedApp::stageApp()
+{
+    return runScript(QStringLiteral("stage-app"), {app()});
+}
+
+bool StagedApp::makeDemoTree()
+{
+    return runScript(QStringLiteral("make-demo-tree"), {phone()});
+}
+
+void StagedApp::enter()
+{
+    if (m_oldCwd.isEmpty())
+        m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(app());
+    qputenv("TARNEL_ROOT", QFile::encodeName(phone()));
+}
+
+QProcess *StagedApp::start(const QString &program, const QStringList &args,
+                           const QProcessEnvironment &env, QProcess::ProcessChannelMode channels)
+{
+    m_started.push_back(std::make_unique<QProcess>());
+    QProcess *p = m_started.back().get();
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(app());
+    p->setProcessChannelMode(channels);
+    p->start(program, args);
+    return p;
+}
+
+qint64 StagedApp::findProcess(const QString &name)
+{
+    const QString program = QFileInfo(app() + QLatin1Char('/') + name).canonicalFilePath();
+    if (program.isEmpty()) // an unreadable /proc/<pid>/exe reads as empty too
+        return 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (number
+            && QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget()
+                == program) {
+            if (!m_found.contains(id))
+                m_found << id;
+            return id;
+        }
+    }
+    return 0;
+}
+
+void StagedApp::finish()
+{
+    for (qint64 pid : std::as_const(m_found))
+        ::kill(pid_t(pid), SIGTERM);
+    m_found.clear();
+    for (auto it = m_started.rbegin(); it != m_started.rend(); ++it) {
+        QProcess *p = it->get();
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            p->waitForFinished(5000);
+        }
+    }
+    if (!m_oldCwd.isEmpty())
+        QDir::setCurrent(m_oldCwd);
+    m_oldCwd.clear();
+}

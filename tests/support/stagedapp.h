@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+// The real programs end to end: an application folder staged from this build by
+// scripts/stage-app and the demo phone tree of scripts/make-demo-tree, in a temporary folder.
+// Only the processes started or found through it are ended, by finish() or at the latest
+// when it goes.
+class StagedApp {
+public:
+    ~StagedApp();
+
+    bool isValid() const { return m_tmp.isValid(); }
+    QString app() const { return m_tmp.path() + QStringLiteral("/app"); }
+    QString phone() const { return m_tmp.path() + QStringLiteral("/phone"); }
+
+    // Runs scripts/<script> of the source tree with bash on the build; true when it succeeds.
+    static bool runScript(const QString &script, const QStringList &args);
+    bool stageApp(); // the programs of this build in app()
+    bool makeDemoTree(); // the demo phone tree in phone()
+
+    // The application folder becomes the current directory and TARNEL_ROOT names the tree.
+    void enter();
+
+    // Starts program in the application folder; it is ended when this finishes.
+    QProcess *start(const QString &program, const QStringList &args,
+                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+
+    // The process that runs the staged program name (one the started programs started
+    // themselves), 0 when there is none; a process found is ended with the others.
+    qint64 findProcess(const QString &name);
+
+    // Ends the found processes, then the started ones, last started first, and goes back to
+    // the directory that was current before enter().
+    void finish();
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_oldCwd;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+    QList<qint64> m_found;
+};
