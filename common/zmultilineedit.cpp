@@ -26,7 +26,13 @@ ZMultiLineEdit::ZMultiLineEdit(QWidget *parent, bool, int lines, const char *nam
 
 QString ZMultiLineEdit::text() const
 {
-    return m_echo == Password ? m_secret : toPlainText();
+    if (m_echo == Password)
+        return m_secret;
+    // toPlainText() would turn no-break spaces into spaces and line separators into line
+    // breaks; only the breaks between paragraphs are the text's own.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
 }
 
 void ZMultiLineEdit::setText(const QString &text)
@@ -125,6 +131,12 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent *e)
     const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (isReturn && (isSingleLine() || !accepts(QLatin1Char('\n')))) {
         e->ignore(); // lets a dialog take Return for its default button
+        return;
+    }
+    if (isReturn && (e->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Return would insert a line separator; the text knows only line breaks.
+        insertPlainText(QStringLiteral("\n"));
+        e->accept();
         return;
     }
     const QString typed = isReturn ? QStringLiteral("\n") : e->text();

@@ -26,5 +26,7 @@ int EncodingTable::rowOfValue(const QString &value)
 
 QTextCodec *EncodingTable::codec(int row)
 {
-    return QTextCodec::codecForName(at(row).codecName);
+    // Every Qt build has UTF-8; a build without the named codec still opens the text.
+    QTextCodec *found = QTextCodec::codecForName(at(row).codecName);
+    return found ? found : QTextCodec::codecForMib(106);
 }

@@ -176,8 +176,11 @@ void TextEditor::saveAs(const QString &path)
     if (askReplace && QFileInfo::exists(path)) {
         const int answer = ZMessageBox::information(this, WaitingIcon, CN("FileExist.Replace?    "),
                                                     CN("Replace"), CN("Cancel"), QString(), 1);
-        if (answer != 0)
+        if (answer != 0) {
+            // Not replacing leaves the text unsaved: a close must not drop it.
+            m_saveOutcome = SaveOutcome::Kept;
             return;
+        }
     }
     feeder->finish();
     bool lossless = false;

@@ -509,6 +509,52 @@ private slots:
         QCOMPARE(QDir(tree.path("diska")).entryList(QDir::Files), QStringList());
     }
 
+    // Saving without an edit gives back the bytes read, also where Qt's plain text would
+    // turn no-break spaces into blanks: UTF-8 read as ISO 8859-1 holds 0xA0 in "你" and "à".
+    void unchangedTextSavesTheSameBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("UTF-8 read as ISO 8859-1")
+            << QString::fromUtf8("你好 voilà\n").toUtf8() << QStringLiteral("1");
+        QTest::newRow("no-break space in UTF-8") << QByteArray("a\xc2\xa0"
+                                                               "b\n")
+                                                 << QStringLiteral("4");
+        QTest::newRow("no-break space in ISO 8859-1") << QByteArray("a\xa0"
+                                                                    "b\n")
+                                                      << QStringLiteral("1");
+    }
+    void unchangedTextSavesTheSameBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, codec);
+        Fixture f(bytes, {{QStringLiteral("Codec"), codec}});
+        script();
+        Editor e;
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(readBytes(f.file), bytes);
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+    }
+
+    // Closing, "Save", a name that exists, then Cancel at the replace question: nothing was
+    // saved, so the window stays open with the text.
+    void closeKeepsTextWhenReplaceIsCancelled()
+    {
+        PhoneTree tree;
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), QString()}});
+        const QString other = tree.createFile(QStringLiteral("diska/other.txt"), "other");
+        script({button(0), chooseFile(other), button(1)});
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("draft"));
+        QVERIFY(!e.window->close());
+        QVERIFY(e.window->isVisible());
+        QCOMPARE(e.edit->text(), QStringLiteral("draft"));
+        QCOMPARE(readBytes(other), QByteArray("other"));
+        QCOMPARE(asked(),
+                 QStringList({timer(QStringLiteral("Fail to open ")), message(ChangesQuestion),
+                              QStringLiteral("savefile: Save"), message(ReplaceQuestion)}));
+    }
+
     // "Save as  " onto an existing file asks; Cancel keeps the new name all the same.
     void saveAsExisting_data()
     {
