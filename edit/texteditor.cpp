@@ -150,7 +150,8 @@ void TextEditor::save()
         showSaveDialog();
         return;
     }
-    askReplace = false;
+    // A name whose file the user refused to replace is asked about again, not overwritten.
+    askReplace = fileName == m_declinedName;
     saveAs(fileName);
     // Only this write skips the question: after a failed one "Save as  " must still ask.
     askReplace = true;
@@ -179,6 +180,7 @@ void TextEditor::saveAs(const QString &path)
         if (answer != 0) {
             // Not replacing leaves the text unsaved: a close must not drop it.
             m_saveOutcome = SaveOutcome::Kept;
+            m_declinedName = path;
             return;
         }
     }
@@ -201,6 +203,7 @@ void TextEditor::saveAs(const QString &path)
         return;
     }
     askReplace = true;
+    m_declinedName.clear();
     edit->setEdited(false);
     m_readLossless = true;
     m_saveOutcome = SaveOutcome::Written;

@@ -66,4 +66,5 @@ private:
     TextFile::Layout m_layout; // line ends and mark of the file as read
     bool m_readLossless = true; // the text read gives the file's bytes again
     SaveOutcome m_saveOutcome = SaveOutcome::NotWritten;
+    QString m_declinedName; // the file the user last refused to replace
 };

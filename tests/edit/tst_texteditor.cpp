@@ -580,12 +580,14 @@ private slots:
         QCOMPARE(readBytes(other), written ? edited : QByteArray("other"));
         QCOMPARE(readBytes(f.file), iconv(Chinese, "GBK"));
         QCOMPARE(e.edit->edited(), !written);
-        // The name is the new one either way: "Save file" writes there without asking.
+        // The name is the new one either way. "Save file" writes there without asking once
+        // the file was replaced; a file the user refused to replace is asked about again.
         ModalSeam::clear();
-        script();
+        script({button(0)});
         QTest::keyClicks(e.edit, QStringLiteral("2"));
         e.choose(QStringLiteral("Save file"));
-        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+        const QStringList saved {timer(QStringLiteral("Save success "))};
+        QCOMPARE(asked(), written ? saved : QStringList {message(ReplaceQuestion)} + saved);
         QCOMPARE(readBytes(other), iconv(QStringLiteral("12") + Chinese, "GBK"));
     }
 
