@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 FileBrowser::FileBrowser(const QString &nameFilter, QWidget *parent, const char *name)
     : QListWidget(parent), m_nameFilter(nameFilter)
@@ -43,6 +45,24 @@ void FileBrowser::setDir(const QString &path)
         addItem(new QListWidgetItem(fileIcon, file));
     setUpdatesEnabled(true);
     m_currentPath = dir.canonicalPath();
+}
+
+// The phone's centre key walks like Return does.
+void FileBrowser::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Select && currentItem()) {
+        itemSelected(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+// A tap beside the rows lists the current folder again.
+void FileBrowser::mouseReleaseEvent(QMouseEvent *e)
+{
+    QListWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && !itemAt(e->position().toPoint()))
+        setDir(m_currentPath);
 }
 
 QString FileBrowser::pathOf(const QString &name) const

@@ -21,6 +21,10 @@ signals:
     void isFilePicked(bool picked);
     void picked(const QString &path);
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
 private slots:
     void itemHighlighted(int index);
     void itemSelected(QListWidgetItem *item);

@@ -161,6 +161,28 @@ private slots:
         }
     }
 
+    // The phone's centre key walks into a folder; a tap beside the rows lists it again.
+    void centreKeyAndTapBesideRows()
+    {
+        PhoneTree tree;
+        tree.createDir(QStringLiteral("diska/Music/Old"));
+        Dialog d;
+        d.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.dialog));
+        d.browser->setDir(tree.path("diska"));
+        d.highlight(QStringLiteral("Music"));
+        QTest::keyClick(d.browser, Qt::Key_Select);
+        QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
+        QCOMPARE(rows(d.browser), QStringList({"..", "Old"}));
+
+        tree.createFile(QStringLiteral("diska/Music/new.txt"), "x");
+        const QPoint beside(5, d.browser->viewport()->height() - 3);
+        QVERIFY(!d.browser->itemAt(beside));
+        QTest::mouseClick(d.browser->viewport(), Qt::LeftButton, {}, beside);
+        QCOMPARE(rows(d.browser), QStringList({"..", "Old", "new.txt"}));
+        QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
+    }
+
     void highlightFillsName()
     {
         PhoneTree tree;
