@@ -3,6 +3,7 @@
 #include "filecommands.h"
 #include "mydialog.h"
 #include "notices.h"
+#include "pathparts.h"
 #include "settings.h"
 #include "shell.h"
 #include "zmessagebox.h"
@@ -19,22 +20,6 @@ QString tarMember(const QString &relative)
 {
     const QString word = Shell::word(relative);
     return relative.startsWith(QLatin1Char('-')) ? QStringLiteral("-- ") + word : word;
-}
-
-// The path without its last component ("" when it has at most one), and that component.
-QString parentOf(const QString &path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString parent;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-        parent += QLatin1Char('/') + parts.at(i);
-    return parent;
-}
-
-QString lastOf(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.mid(slash + 1);
 }
 
 } // namespace
@@ -152,7 +137,7 @@ void Archives::packFolder(Type type) const
         question = "Compress to Mtf [";
     else if (type == Mpkg)
         question = "Compress to Mpkg [";
-    showDialogV(QStringLiteral("/bin/tar czvf"), folder, parentOf(folder),
+    showDialogV(QStringLiteral("/bin/tar czvf"), folder, PathParts::parent(folder),
                 CN(question) + folder + CN("] to crrnt dir?"), CN("Compress done! "), 1, type);
 }
 
@@ -186,7 +171,7 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
 
     // The archive holds the folder itself, as "M/", and is named after it. "/" has no such
     // name; packing it would make "/.tar.gz" of the whole system.
-    const QString member = lastOf(middle);
+    const QString member = PathParts::last(middle);
     if (member.isEmpty())
         return;
     const QString parent = tail.isEmpty() ? QStringLiteral("/") : tail;

@@ -6,6 +6,7 @@
 #include "filecommands.h"
 #include "my_listbox.h"
 #include "notices.h"
+#include "pathparts.h"
 #include "places.h"
 #include "qpopupmenu.h"
 #include "qwsevent.h"
@@ -286,17 +287,12 @@ void My_Widget::Fshell(QString path)
 
 QString My_Widget::fnames(const QString &path)
 {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
+    return PathParts::last(path);
 }
 
 QString My_Widget::fname(const QString &path)
 {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString parent;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-        parent += QLatin1Char('/') + parts.at(i);
-    return parent;
+    return PathParts::parent(path);
 }
 
 void My_Widget::itemClicked(UTIL_ListBoxItem *item)
@@ -388,13 +384,11 @@ void My_Widget::shell(QString path)
     if (matched)
         return;
 
-    static const QStringList tarKinds {"z", "gz", "bz2", "tar", "tgz", "mpkg", "pkg", "mtf"};
     static const QStringList pictures {"jpg", "gif", "bmp", "png", "jpeg"};
     if (ext == QLatin1String("jar")) {
         Shell::run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
                    + QStringLiteral(" -classpath ") + Shell::word(path));
-    } else if (ext == QLatin1String("rar") || ext == QLatin1String("zip")
-               || tarKinds.contains(ext)) {
+    } else if (Archives::isTapArchive(path)) {
         unpack(path);
     } else if (ext == QLatin1String("lin")) {
         Shell::run(Shell::word(path));
