@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "filename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +63,7 @@ bool readRawLines(const QString &fileName, QList<QByteArray> *lines)
 
 QString keyOf(const QByteArray &line)
 {
-    return splitLine(QString::fromUtf8(line)).value(0);
+    return splitLine(FileName::decode(line)).value(0);
 }
 
 // A value that holds a line break would add lines, and so keys, to the file.
@@ -90,8 +92,9 @@ QStringList readLines(const QString &fileName, bool *opened)
         *opened = ok;
     QStringList lines;
     lines.reserve(raw.size());
+    // Values may be paths: bytes that are not UTF-8 are kept (FileName).
     for (const QByteArray &line : raw)
-        lines.append(QString::fromUtf8(line));
+        lines.append(FileName::decode(line));
     return lines;
 }
 
@@ -119,7 +122,7 @@ void write(const QString &key, const QString &value)
     QList<QByteArray> lines;
     if (!readRawLines(fileName, &lines))
         return;
-    const QByteArray replacement = (key + QStringLiteral("::") + value).toUtf8();
+    const QByteArray replacement = FileName::encode(key + QStringLiteral("::") + value);
     QByteArray contents;
     for (const QByteArray &line : lines) {
         contents += keyOf(line) == key ? replacement : line;
@@ -154,11 +157,11 @@ void recordOpener(const QString &command, const QString &path)
     const QString prefix = extension + QStringLiteral("::");
     QByteArray contents;
     for (const QByteArray &line : lines) {
-        if (line.isEmpty() || QString::fromUtf8(line).startsWith(prefix))
+        if (line.isEmpty() || FileName::decode(line).startsWith(prefix))
             continue;
         contents += line + LineEnd;
     }
-    contents += (prefix + command).toUtf8() + LineEnd;
+    contents += FileName::encode(prefix + command) + LineEnd;
     replaceFile(fileName, contents);
 }
 

@@ -19,7 +19,8 @@ struct Result {
     bool ok() const { return started && exitCode == 0; }
 };
 
-// Runs command through /bin/sh as UTF-8 and waits for it. A command ending in "&" runs
+// Runs command through /bin/sh and waits for it; the shell gets the command's exact bytes
+// (FileName::encode). A command ending in "&" runs
 // in the background: only whether the start failed is known, and its output streams are
 // those of this program.
 Result run(const QString &command);

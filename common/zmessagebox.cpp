@@ -1,5 +1,6 @@
 #include "zmessagebox.h"
 
+#include "filename.h"
 #include "modalseam.h"
 #include "res_icon_reader.h"
 #include "zbasedialog.h"
@@ -107,6 +108,8 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
                              int, const QString &iconName)
 {
     ModalRequest req {QStringLiteral("message"), text, iconName, {}, {}};
+    // A file name in the text may hold bytes that are not UTF-8 (FileName).
+    const QString shown = FileName::display(text);
     const QString texts[3] = {button0, button1, button2};
     for (const QString &t : texts)
         if (!t.isNull())
@@ -114,7 +117,7 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
     if (auto answer = ModalSeam::ask(req))
         return answer->button;
 
-    ZBaseDialog *box = makeBox(parent, icon, text);
+    ZBaseDialog *box = makeBox(parent, icon, shown);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     int result = -1;

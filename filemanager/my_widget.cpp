@@ -6,6 +6,7 @@
 #include "filecommands.h"
 #include "my_listbox.h"
 #include "notices.h"
+#include "openbytype.h"
 #include "pathparts.h"
 #include "places.h"
 #include "qpopupmenu.h"
@@ -364,46 +365,7 @@ void My_Widget::isOpenDown()
 
 void My_Widget::shell(QString path)
 {
-    const QString ext = Ini::openerExtension(path);
-    if (ext.isEmpty()) {
-        showDialog(CN("Cant open path! "));
-        return;
-    }
-
-    // Openers recorded in setup.txt win over the built-in rules; every matching line runs.
-    bool matched = false;
-    for (const QString &line : Ini::readLines(QStringLiteral("setup.txt"))) {
-        const QStringList pieces = Ini::splitLine(line);
-        if (pieces.isEmpty()
-            || !pieces.first().split(QLatin1Char('$'), Qt::SkipEmptyParts).contains(ext))
-            continue;
-        matched = true;
-        if (pieces.size() > 1)
-            Shell::run(pieces.at(1) + QStringLiteral(" -d ") + Shell::word(path));
-    }
-    if (matched)
-        return;
-
-    static const QStringList pictures {"jpg", "gif", "bmp", "png", "jpeg"};
-    if (ext == QLatin1String("jar")) {
-        Shell::run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
-                   + QStringLiteral(" -classpath ") + Shell::word(path));
-    } else if (Archives::isTapArchive(path)) {
-        unpack(path);
-    } else if (ext == QLatin1String("lin")) {
-        Shell::run(Shell::word(path));
-    } else if (pictures.contains(ext)) {
-        iniWrite(QStringLiteral("ImgFile"), path);
-        Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Img"))
-                   + QStringLiteral(" &"));
-    } else {
-        showDialog(CN("Cant open path! "));
-    }
-}
-
-void My_Widget::unpack(const QString &path)
-{
-    Archives(this, listerOf(this)).unpack(path);
+    OpenByType(this, listerOf(this)).open(path);
 }
 
 void My_Widget::showDialogV(QString head, QString middle, QString tail, QString question,
@@ -414,8 +376,7 @@ void My_Widget::showDialogV(QString head, QString middle, QString tail, QString 
 
 void My_Widget::openText()
 {
-    iniWrite(QStringLiteral("TXTFile"), entryPath(m_list->Istr()));
-    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Edit")) + QStringLiteral(" &"));
+    OpenByType(this, listerOf(this)).openText(entryPath(m_list->Istr()));
 }
 
 void My_Widget::toggleFullScreen()

@@ -73,9 +73,6 @@ private:
     void openText();
     void disableSelectionItems();
     QString entryPath(const QString &name) const; // listed folder + "/" + name
-    // Unpacks an archive reached by a tap (rar, zip and the tar family). The archive
-    // commands fill this in.
-    void unpack(const QString &path);
 
     QDir m_dir; // the listed folder with its filter and sort order
     RES_ICON_Reader m_reader;

@@ -1,3 +1,4 @@
+#include "filename.h"
 #include "phonetree.h"
 #include "shell.h"
 #include "tarneltest.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -27,6 +29,9 @@ private slots:
     void recorderSeesExactLines();
     void recorderCanLetCommandsRun();
     void backgroundCommand();
+    void rawBytesReachTheTool_data();
+    void rawBytesReachTheTool();
+    void programLeftRunningDoesNotHold();
 };
 
 void TestShell::cleanup()
@@ -229,6 +234,46 @@ void TestShell::backgroundCommand()
     QCOMPARE(result.firstErrorLine, QString());
     QVERIFY2(returnedAtOnce, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+}
+
+void TestShell::rawBytesReachTheTool_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lone ff") << QByteArray("\xff");
+    QTest::newRow("latin-1") << QByteArray("M\xfcller's.txt");
+    QTest::newRow("gbk") << QByteArray("\xd2\xf4\xc0\xd6.mp3");
+    QTest::newRow("raw beside utf-8") << QByteArray("a\xff\xc3\xbc$(touch MARK)");
+}
+
+void TestShell::rawBytesReachTheTool()
+{
+    // A name that is not UTF-8 reaches the tool as the folder holds it, as one word.
+    QFETCH(QByteArray, bytes);
+    PhoneTree tree;
+    const QString out = tree.path("out");
+    const Shell::Result result
+        = Shell::run(QStringLiteral("/usr/bin/printf '%s\\0' ")
+                     + Shell::word(FileName::decode(bytes)) + " > " + Shell::word(out));
+    QVERIFY(result.ok());
+    QCOMPARE(readBytes(out), bytes + QByteArray(1, '\0'));
+    QVERIFY(!QFile::exists(tree.appDir() + "/" + Marker));
+}
+
+void TestShell::programLeftRunningDoesNotHold()
+{
+    // A command that leaves a program running behind it still returns when the shell ends,
+    // with its own error line, though that program keeps the error stream open.
+    PhoneTree tree;
+    QElapsedTimer clock;
+    clock.start();
+    const QString pidFile = tree.path("pid");
+    const Shell::Result result = Shell::run("sleep 20 >/dev/null & echo $! > "
+                                            + Shell::word(pidFile) + "; echo first >&2; exit 4");
+    const qint64 elapsed = clock.elapsed();
+    QProcess::execute("/bin/sh", {"-c", "kill $(cat " + Shell::word(pidFile) + ")"});
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(result.exitCode, 4);
+    QCOMPARE(result.firstErrorLine, QStringLiteral("first"));
 }
 
 TARNEL_TEST_MAIN(TestShell)

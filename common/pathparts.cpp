@@ -19,4 +19,9 @@ QString last(const QString &path)
     return parts.isEmpty() ? QString() : parts.last();
 }
 
+QString join(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace PathParts

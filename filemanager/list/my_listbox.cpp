@@ -1,6 +1,9 @@
 #include "my_listbox.h"
 
-#include <QFileInfo>
+#include "filename.h"
+#include "fs.h"
+#include "pathparts.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -76,10 +79,8 @@ void My_ListBox::paintCell(QPainter *p, int row, int column)
     if (row < 0 || row >= m_names.size())
         return;
     const QString &name = m_names.at(row);
-    const QString path
-        = m_dir == QLatin1String("/") ? m_dir + name : m_dir + QLatin1Char('/') + name;
-    p->drawPixmap(5, 0, QFileInfo(path).isDir() ? Dico(name) : Wico(name));
-    p->drawText(32, 19, name);
+    p->drawPixmap(5, 0, Fs::isDir(PathParts::join(m_dir, name)) ? Dico(name) : Wico(name));
+    p->drawText(32, 19, FileName::display(name));
 }
 
 void My_ListBox::mousePressEvent(QMouseEvent *e)

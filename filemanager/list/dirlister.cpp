@@ -1,6 +1,7 @@
 #include "dirlister.h"
 
-#include <QFile>
+#include "filename.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,7 +68,7 @@ void appendFolded(const QString &name, std::vector<char16_t> &buffer)
 QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
 {
     QStringList names;
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FileName::encode(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return names;
     DIR *d = ::fdopendir(fd);
@@ -90,7 +91,7 @@ QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
             k.isDir = true;
         else if (!(sort == ByName && de->d_type == DT_REG) && !statEntry(dirfd(d), n, sort, k))
             continue;
-        names.append(QFile::decodeName(n));
+        names.append(FileName::decode(n));
         k.index = quint32(names.size() - 1);
         keys.push_back(k);
     }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QFile;
+
+// Questions about an entry of the file system, asked of the exact bytes of its path (see
+// FileName). QFileInfo, QDir and QFile(path) convert a path through the locale and so miss
+// entries whose names are not UTF-8: the programs ask here instead.
+namespace Fs {
+
+enum class Kind { Missing, File, Dir, Other };
+
+// The kind of what path names, following links (a dangling link is Missing).
+Kind kind(const QString &path);
+inline bool isDir(const QString &path)
+{
+    return kind(path) == Kind::Dir;
+}
+inline bool isFile(const QString &path)
+{
+    return kind(path) == Kind::File;
+}
+
+// True when path names an entry at all, a dangling link included.
+bool exists(const QString &path);
+bool isSymLink(const QString &path);
+
+// True when both paths name the same entry (same device and inode, links followed), as
+// "Music" and "music" do on a card that ignores case.
+bool sameEntry(const QString &a, const QString &b);
+
+// Size in bytes and time of last change, following links; -1 and an invalid time when
+// path names nothing.
+qint64 size(const QString &path);
+QDateTime lastModified(const QString &path);
+
+// Opens file on the entry at path (QFile::open with the path's own bytes); file's
+// fileName() stays empty.
+bool open(QFile &file, const QString &path, int openMode);
+
+} // namespace Fs

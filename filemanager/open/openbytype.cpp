@@ -1,0 +1,63 @@
+#include "openbytype.h"
+
+#include "archives.h"
+#include "places.h"
+#include "settings.h"
+#include "shell.h"
+
+#include <QDir>
+#include <QStringList>
+
+OpenByType::OpenByType(QWidget *parent, Lister list, const char *noticeIcon)
+    : m_parent(parent), m_list(std::move(list)), m_noticeIcon(noticeIcon)
+{
+}
+
+void OpenByType::open(const QString &path) const
+{
+    const QString ext = Ini::openerExtension(path);
+    if (ext.isEmpty()) {
+        Notices::showDialog(m_parent, CN("Cant open path! "), m_noticeIcon);
+        return;
+    }
+
+    // Openers recorded in setup.txt win over the built-in rules; every matching line runs.
+    bool matched = false;
+    for (const QString &line : Ini::readLines(QStringLiteral("setup.txt"))) {
+        const QStringList pieces = Ini::splitLine(line);
+        if (pieces.isEmpty()
+            || !pieces.first().split(QLatin1Char('$'), Qt::SkipEmptyParts).contains(ext))
+            continue;
+        matched = true;
+        if (pieces.size() > 1)
+            Shell::run(pieces.at(1) + QStringLiteral(" -d ") + Shell::word(path));
+    }
+    if (matched)
+        return;
+
+    static const QStringList pictures {"jpg", "gif", "bmp", "png", "jpeg"};
+    if (ext == QLatin1String("jar")) {
+        Shell::run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
+                   + QStringLiteral(" -classpath ") + Shell::word(path));
+    } else if (Archives::isTapArchive(path)) {
+        Archives(m_parent, m_list).unpack(path);
+    } else if (ext == QLatin1String("lin")) {
+        Shell::run(Shell::word(path));
+    } else if (pictures.contains(ext)) {
+        showPicture(path);
+    } else {
+        Notices::showDialog(m_parent, CN("Cant open path! "), m_noticeIcon);
+    }
+}
+
+void OpenByType::showPicture(const QString &path) const
+{
+    Ini::write(QStringLiteral("ImgFile"), path);
+    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Img")) + QStringLiteral(" &"));
+}
+
+void OpenByType::openText(const QString &path) const
+{
+    Ini::write(QStringLiteral("TXTFile"), path);
+    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Edit")) + QStringLiteral(" &"));
+}
