@@ -66,6 +66,13 @@ QString keyOf(const QByteArray &line)
     return splitLine(FileName::decode(line)).value(0);
 }
 
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
 // A value that holds a line break would add lines, and so keys, to the file.
 bool breaksLine(const QString &text)
 {
@@ -114,14 +121,14 @@ QString read(const QString &fileName, const QString &key)
     return QString(QLatin1String(""));
 }
 
-void write(const QString &key, const QString &value)
+bool write(const QString &key, const QString &value, QString *error)
 {
     if (breaksLine(value))
-        return;
+        return fail(error, QStringLiteral("a value cannot hold a line break"));
     const QString fileName = QStringLiteral("system.txt");
     QList<QByteArray> lines;
     if (!readRawLines(fileName, &lines))
-        return;
+        return fail(error, QStringLiteral("cannot read ") + fileName);
     const QByteArray replacement = FileName::encode(key + QStringLiteral("::") + value);
     QByteArray contents;
     for (const QByteArray &line : lines) {
@@ -129,8 +136,8 @@ void write(const QString &key, const QString &value)
         contents += LineEnd;
     }
     if (contents.isEmpty())
-        return;
-    replaceFile(fileName, contents);
+        return fail(error, fileName + QStringLiteral(" is empty"));
+    return replaceFile(fileName, contents, error);
 }
 
 QString openerExtension(const QString &path)
@@ -140,20 +147,20 @@ QString openerExtension(const QString &path)
     return pieces.isEmpty() ? QString() : pieces.last();
 }
 
-void recordOpener(const QString &command, const QString &path)
+bool recordOpener(const QString &command, const QString &path, QString *error)
 {
     const QString extension = openerExtension(path);
     if (extension.isEmpty())
-        return;
+        return fail(error, QStringLiteral("the file has no extension"));
     // Only a single plain extension may become a key: a file name holding "::", "$" or a
     // line break would otherwise set the opener of other types.
     if (extension.contains(QStringLiteral("::")) || extension.contains(QLatin1Char('$'))
         || breaksLine(extension) || breaksLine(command))
-        return;
+        return fail(error, QStringLiteral("this extension or command cannot be recorded"));
     const QString fileName = QStringLiteral("setup.txt");
     QList<QByteArray> lines;
     if (!readRawLines(fileName, &lines))
-        return;
+        return fail(error, QStringLiteral("cannot read ") + fileName);
     const QString prefix = extension + QStringLiteral("::");
     QByteArray contents;
     for (const QByteArray &line : lines) {
@@ -162,27 +169,30 @@ void recordOpener(const QString &command, const QString &path)
         contents += line + LineEnd;
     }
     contents += FileName::encode(prefix + command) + LineEnd;
-    replaceFile(fileName, contents);
+    return replaceFile(fileName, contents, error);
 }
 
-bool replaceFile(const QString &fileName, const QByteArray &contents)
+bool replaceFile(const QString &fileName, const QByteArray &contents, QString *error)
 {
     const QString path = filePath(fileName);
     // Settings files are only ever rewritten, never created.
     if (!QFileInfo::exists(path))
-        return false;
+        return fail(error, fileName + QStringLiteral(" is missing"));
     // QSaveFile writes a temporary file in the same folder, syncs it and renames it over
     // the old one, giving it the old file's permissions; on any failure the old file stays.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(error, file.errorString());
     if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
         file.commit();
-        return false;
+        return fail(error, reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
 }
 
 } // namespace Ini

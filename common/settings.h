@@ -33,17 +33,20 @@ QString read(const QString &fileName, const QString &key);
 
 // Rewrites system.txt with every line of that key set to key::value, whole or nothing.
 // A key that is not in the file is never added; a missing or empty file is not created.
-void write(const QString &key, const QString &value);
+// False, with the reason in *error, when the file could not be read or rewritten or the
+// value cannot be stored; a key without a line is not a failure.
+bool write(const QString &key, const QString &value, QString *error = nullptr);
 
 // Records command as the opener of path's extension in setup.txt (one line per extension,
-// the newest last).
-void recordOpener(const QString &command, const QString &path);
+// the newest last). False, with the reason in *error, when nothing was recorded.
+bool recordOpener(const QString &command, const QString &path, QString *error = nullptr);
 
 // The extension by the opener rule: the last "."-piece of the lower-cased last path
 // component (the whole name when it has no dot).
 QString openerExtension(const QString &path);
 
-// Replaces a settings file whole or not at all, keeping its permissions.
-bool replaceFile(const QString &fileName, const QByteArray &contents);
+// Replaces a settings file whole or not at all, keeping its permissions; false, with the
+// reason in *error, when the old contents stay.
+bool replaceFile(const QString &fileName, const QByteArray &contents, QString *error = nullptr);
 
 } // namespace Ini
