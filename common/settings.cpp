@@ -1,12 +1,16 @@
 #include "settings.h"
 
 #include "filename.h"
+#include "fs.h"
+#include "pathparts.h"
+#include "safefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 QTextCodec *gbk_codec = QTextCodec::codecForName("GBK");
 
@@ -38,26 +42,38 @@ QString filePath(const QString &fileName)
     return QDir::isAbsolutePath(fileName) ? fileName : appFile(fileName);
 }
 
+// The bytes of a settings file; false when it cannot be read.
+bool readContents(const QString &fileName, QByteArray *contents)
+{
+    QFile file;
+    if (!Fs::open(file, filePath(fileName), QIODevice::ReadOnly))
+        return false;
+    *contents = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 // The raw lines of a file, without their line ends. Lines are kept as bytes so that a
 // rewrite copies the lines it does not change exactly as they were, valid UTF-8 or not.
-bool readRawLines(const QString &fileName, QList<QByteArray> *lines)
+QList<QByteArray> splitRawLines(const QByteArray &contents)
 {
-    QFile file(filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    lines->clear();
     if (contents.isEmpty())
-        return true;
-    *lines = contents.split('\n');
+        return {};
+    QList<QByteArray> lines = contents.split('\n');
     if (contents.endsWith('\n'))
-        lines->removeLast();
-    for (QByteArray &line : *lines) {
+        lines.removeLast();
+    for (QByteArray &line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
     }
+    return lines;
+}
+
+bool readRawLines(const QString &fileName, QList<QByteArray> *lines)
+{
+    QByteArray contents;
+    if (!readContents(fileName, &contents))
+        return false;
+    *lines = splitRawLines(contents);
     return true;
 }
 
@@ -86,9 +102,20 @@ QStringList splitLine(const QString &line)
     return line.split(QStringLiteral("::"), Qt::SkipEmptyParts);
 }
 
+QString appFolder()
+{
+    // The folder's own bytes: QDir::currentPath() decodes them through the locale.
+    char *cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return QDir::currentPath();
+    const QString folder = FileName::decode(QByteArrayView(cwd, qsizetype(std::strlen(cwd))));
+    std::free(cwd);
+    return folder;
+}
+
 QString appFile(const QString &fileName)
 {
-    return QDir::currentPath() + QLatin1Char('/') + fileName;
+    return PathParts::join(appFolder(), fileName);
 }
 
 QStringList readLines(const QString &fileName, bool *opened)
@@ -126,9 +153,10 @@ bool write(const QString &key, const QString &value, QString *error)
     if (breaksLine(value))
         return fail(error, QStringLiteral("a value cannot hold a line break"));
     const QString fileName = QStringLiteral("system.txt");
-    QList<QByteArray> lines;
-    if (!readRawLines(fileName, &lines))
+    QByteArray old;
+    if (!readContents(fileName, &old))
         return fail(error, QStringLiteral("cannot read ") + fileName);
+    const QList<QByteArray> lines = splitRawLines(old);
     const QByteArray replacement = FileName::encode(key + QStringLiteral("::") + value);
     QByteArray contents;
     for (const QByteArray &line : lines) {
@@ -137,6 +165,9 @@ bool write(const QString &key, const QString &value, QString *error)
     }
     if (contents.isEmpty())
         return fail(error, fileName + QStringLiteral(" is empty"));
+    // Every listing stores its folder: an unchanged file is not written again (flash wear).
+    if (contents == old)
+        return true;
     return replaceFile(fileName, contents, error);
 }
 
@@ -174,25 +205,13 @@ bool recordOpener(const QString &command, const QString &path, QString *error)
 
 bool replaceFile(const QString &fileName, const QByteArray &contents, QString *error)
 {
-    const QString path = filePath(fileName);
     // Settings files are only ever rewritten, never created.
-    if (!QFileInfo::exists(path))
-        return fail(error, fileName + QStringLiteral(" is missing"));
-    // QSaveFile writes a temporary file in the same folder, syncs it and renames it over
-    // the old one, giving it the old file's permissions; on any failure the old file stays.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return fail(error, reason);
-    }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return SafeFile::write(filePath(fileName), contents, SafeFile::Mode::Replace, error);
+}
+
+void removeStaleTemporaries()
+{
+    SafeFile::removeStale(appFolder());
 }
 
 } // namespace Ini

@@ -20,6 +20,9 @@ namespace Ini {
 // The pieces of one line: split at every "::", empty pieces dropped.
 QStringList splitLine(const QString &line);
 
+// The application directory (the current working directory), with its own bytes.
+QString appFolder();
+
 // Full path of a file of the application directory ("system.txt" -> "<cwd>/system.txt").
 QString appFile(const QString &fileName);
 
@@ -48,5 +51,9 @@ QString openerExtension(const QString &path);
 // Replaces a settings file whole or not at all, keeping its permissions; false, with the
 // reason in *error, when the old contents stay.
 bool replaceFile(const QString &fileName, const QByteArray &contents, QString *error = nullptr);
+
+// Removes the temporary files that killed writers of settings files left in the application
+// directory (a program start does this; a writer that is still running keeps its file).
+void removeStaleTemporaries();
 
 } // namespace Ini

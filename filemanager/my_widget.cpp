@@ -36,6 +36,8 @@ std::function<void(const QString &)> listerOf(My_Widget *w)
 
 My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent)
 {
+    // Settings rewrites of programs killed half way left their temporary files behind.
+    Ini::removeStaleTemporaries();
     // The password comes before anything is built: a refused start shows no window.
     if (!iniRead(QStringLiteral("PassWord")).isEmpty() && F_Login::getDirectory().isNull()) {
         m_refused = true;

@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "phonetree.h"
 #include "settings.h"
 #include "tarneltest.h"
@@ -28,45 +29,6 @@ QStringList strayFiles(const QString &folder)
     return names;
 }
 
-// A small tmpfs for the tests that need a file system which refuses writes even to root.
-class Tmpfs {
-public:
-    explicit Tmpfs(const QString &options)
-    {
-        if (geteuid() != 0) {
-            m_why = QStringLiteral("mounting a tmpfs needs root");
-            return;
-        }
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                    options.toLatin1().constData())
-            != 0) {
-            m_why = QStringLiteral("cannot mount a tmpfs here: ")
-                + QString::fromLocal8Bit(strerror(errno));
-            return;
-        }
-        m_mounted = true;
-    }
-    ~Tmpfs()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool remountReadOnly()
-    {
-        return ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
-                       MS_REMOUNT | MS_RDONLY, nullptr)
-            == 0;
-    }
-    bool mounted() const { return m_mounted; }
-    QString why() const { return m_why; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    QString m_why;
-};
-
 // Runs Ini::write in folder as if it were the application folder.
 void writeIn(const QString &folder, const QString &key, const QString &value)
 {
@@ -96,6 +58,10 @@ private slots:
     void writeUnwritableFileKeepsIt();
     void writeReadOnlyFolderKeepsFile();
     void writeFullDiskKeepsFile();
+    void writeFailureKeepsPassword_data();
+    void writeFailureKeepsPassword();
+    void writeOnlyWhatChanges_data();
+    void writeOnlyWhatChanges();
     void killedWriterLeavesWholeFile();
     void recordOpener_data();
     void recordOpener();
@@ -395,11 +361,7 @@ void TestSettings::writeFullDiskKeepsFile()
     QCOMPARE(file.write(old), old.size());
     file.close();
     // Fill what is left, so that no second copy of the file fits.
-    QFile filler(fs.path() + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) { }
-    filler.close();
+    fs.fill();
     // The new contents are larger than the old file and the free room together, so even
     // writing them in place of the old file would run out of room half way.
     const QString longPath = "/diska/" + QString(12000, 'd');
@@ -407,9 +369,107 @@ void TestSettings::writeFullDiskKeepsFile()
     QCOMPARE(readBytes(fs.path() + "/system.txt"), old);
     QCOMPARE(strayFiles(fs.path()), QStringList());
     // With room again the same write goes through.
-    QVERIFY(QFile::remove(fs.path() + "/filler"));
+    QVERIFY(fs.removeFiller());
     writeIn(fs.path(), "File", longPath);
     QVERIFY(readBytes(fs.path() + "/system.txt").endsWith("File::" + longPath.toLatin1() + "\r\n"));
+}
+
+void TestSettings::writeFailureKeepsPassword_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QByteArray>("old");
+    const QByteArray password = "PassWord::$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhh\r\n";
+    QByteArray padding;
+    for (int i = 0; padding.size() < 20480 - 200; ++i)
+        padding += "Key" + QByteArray::number(i) + "::" + QByteArray(40, 'v') + "\r\n";
+    const QList<QByteArray> files {
+        "File::/a\r\n", // 10 bytes
+        password + padding.left(16384 - 100) + "\r\nFile::/a\r\n",
+        password + padding + "File::/a\r\n",
+    };
+    for (const char *limit : {"full disk", "file size limit"}) {
+        for (const QByteArray &old : files)
+            QTest::addRow("%s, %lld bytes", limit, qint64(old.size())) << QString(limit) << old;
+    }
+}
+
+void TestSettings::writeFailureKeepsPassword()
+{
+    QFETCH(QString, limit);
+    QFETCH(QByteArray, old);
+    const bool fullDisk = limit == "full disk";
+    Tmpfs fs("size=256k");
+    PhoneTree tree;
+    if (fullDisk && !fs.mounted())
+        QSKIP(qPrintable(fs.why()));
+    const QString folder = fullDisk ? fs.path() : tree.appDir();
+    QFile file(folder + "/system.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(old), old.size());
+    file.close();
+    QVERIFY(QDir::setCurrent(folder));
+    const QString password = Ini::read("PassWord");
+
+    QString error;
+    bool written = false;
+    if (fullDisk) {
+        fs.fill();
+        written = Ini::write("File", "/b", &error);
+    } else {
+        const FileSizeLimit under(rlim_t(old.size() / 2));
+        written = Ini::write("File", "/b", &error);
+    }
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(folder + "/system.txt"), old);
+    QCOMPARE(Ini::read("PassWord"), password);
+    QCOMPARE(strayFiles(folder), QStringList());
+
+    if (fullDisk)
+        QVERIFY(fs.removeFiller());
+    QVERIFY2(Ini::write("File", "/b", &error), qPrintable(error));
+    QCOMPARE(Ini::read("File"), QString("/b"));
+    QCOMPARE(Ini::read("PassWord"), password);
+    QVERIFY(QDir::setCurrent(tree.appDir()));
+}
+
+void TestSettings::writeOnlyWhatChanges_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("rewritten");
+    const QByteArray crlf = "Hide::0\r\nFile::/mmc/mmca1\r\n";
+    QTest::newRow("same value") << crlf << "File"
+                                << "/mmc/mmca1" << false;
+    QTest::newRow("key not in the file") << crlf << "Taxis"
+                                         << "1" << false;
+    QTest::newRow("new value") << crlf << "File"
+                               << "/diska" << true;
+    QTest::newRow("same value, lines end in LF")
+        << QByteArray("Hide::0\nFile::/mmc/mmca1\n") << "File"
+        << "/mmc/mmca1" << true;
+    QTest::newRow("same value of another case") << crlf << "File"
+                                                << "/MMC/mmca1" << true;
+}
+
+void TestSettings::writeOnlyWhatChanges()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, rewritten);
+    PhoneTree tree;
+    tree.writeAppFile("system.txt", before);
+    const QByteArray path = QFile::encodeName(tree.appDir() + "/system.txt");
+    struct stat was, now;
+    QCOMPARE(::stat(path.constData(), &was), 0);
+    QString error;
+    QVERIFY2(Ini::write(key, value, &error), qPrintable(error));
+    QCOMPARE(::stat(path.constData(), &now), 0);
+    // A rewrite puts a new file in the old one's place.
+    QCOMPARE(now.st_ino != was.st_ino, rewritten);
+    QCOMPARE(Ini::read(key), before.contains(key.toLatin1()) ? value : QString(""));
 }
 
 void TestSettings::killedWriterLeavesWholeFile()
@@ -424,7 +484,7 @@ void TestSettings::killedWriterLeavesWholeFile()
     tree.writeAppFile("system.txt", original);
     QElapsedTimer clock;
     clock.start();
-    Ini::write("File", "/mmc/mmca1");
+    Ini::write("File", "/a");
     const qint64 writeMicros = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
 
     int midWrite = 0;
@@ -452,8 +512,9 @@ void TestSettings::killedWriterLeavesWholeFile()
         QVERIFY2(
             whole.contains(now),
             qPrintable(QStringLiteral("round %1: a file of %2 bytes").arg(round).arg(now.size())));
-        for (const QString &name : strayFiles(tree.appDir()))
-            QFile::remove(tree.appDir() + "/" + name);
+        // What the killed writer left is removed at the next start; nothing else is.
+        Ini::removeStaleTemporaries();
+        QCOMPARE(strayFiles(tree.appDir()), QStringList());
     }
     qInfo("%d of %d writers were killed during a rewrite (one rewrite takes %lld us)", midWrite,
           rounds, writeMicros);

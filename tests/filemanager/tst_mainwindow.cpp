@@ -11,8 +11,13 @@
 #include "util_cst.h"
 #include "zpushbutton.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace FmTest;
 
@@ -25,6 +30,7 @@ private slots:
     void cleanup();
     void startWithPassword_data();
     void startWithPassword();
+    void startRemovesStaleTemporaries();
     void startFolder_data();
     void startFolder();
     void menusInOrder_data();
@@ -106,6 +112,37 @@ void TestMainWindow::startWithPassword()
         QCOMPARE(w.listBox()->names(), (QStringList {"..", "a.txt"}));
     else // nothing was listed, so nothing was stored either
         QVERIFY(tree.readAppFile("system.txt").contains("File::/mmc/mmca1\r\n"));
+}
+
+void TestMainWindow::startRemovesStaleTemporaries()
+{
+    PhoneTree tree;
+    tree.writeSystemTxt();
+    const auto entries = [&tree] {
+        return QDir(tree.appDir())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    // A writer killed half way through a rewrite (here by the file-size limit) leaves its
+    // temporary file behind.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Ini::write("File", "/elsewhere");
+        ::_exit(0);
+    }
+    QVERIFY(writer > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    QCOMPARE(entries().size(), before.size() + 1);
+
+    My_Widget w;
+    QCOMPARE(entries(), before);
 }
 
 void TestMainWindow::startFolder_data()
