@@ -50,6 +50,13 @@ bool sameEntry(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool sameFileSystem(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return !a.isEmpty() && !b.isEmpty() && statPath(a, &sa, false) && statPath(b, &sb, true)
+        && sa.st_dev == sb.st_dev;
+}
+
 qint64 size(const QString &path)
 {
     struct stat st;

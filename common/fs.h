@@ -31,6 +31,10 @@ bool isSymLink(const QString &path);
 // "Music" and "music" do on a card that ignores case.
 bool sameEntry(const QString &a, const QString &b);
 
+// True when both entries live on one file system (a rename moves one to the other); the
+// entry a is not followed when it is a link, folder b is.
+bool sameFileSystem(const QString &a, const QString &b);
+
 // Size in bytes and time of last change, following links; -1 and an invalid time when
 // path names nothing.
 qint64 size(const QString &path);

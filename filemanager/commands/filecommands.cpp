@@ -1,11 +1,12 @@
 #include "filecommands.h"
 
+#include "entrytransfer.h"
 #include "f_file_edit.h"
 #include "mydialog.h"
 #include "notices.h"
+#include "pathparts.h"
 #include "settings.h"
 #include "shell.h"
-#include "zmessagebox.h"
 
 #include <QFileInfo>
 
@@ -67,40 +68,36 @@ void FileCommands::rename(const QString &folder, const QString &name) const
 
 bool FileCommands::replaceAllowed(QWidget *parent, const QString &name, const QString &dest)
 {
-    if (!entryExists(dest + QLatin1Char('/') + name))
-        return true;
-    const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Notices::Exclamatory),
-                                                 CN("[") + name + CN("] already exists in ") + dest
-                                                     + CN(", replace it?"),
-                                                 CN("OK   "), CN("Cancel"), QString(), 1);
-    return pressed == 0;
+    return !entryExists(PathParts::join(dest, name))
+        || EntryTransfer::askReplace(parent, name, dest);
 }
 
 void FileCommands::copy(const QString &folder, const QString &name) const
 {
-    if (!isEntry(name))
-        return;
-    const QString dest = MyDialog::getDirectory();
-    if (dest.isNull() || !replaceAllowed(m_parent, name, dest))
-        return;
-    Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Copy  ") + dest + CN("file?"),
-                  QStringLiteral("/bin/cp -r ") + Shell::word(folder + QLatin1Char('/') + name)
-                      + QLatin1Char(' ') + Shell::word(dest),
-                  name + CN("Copy done     "));
+    transfer(EntryTransfer::Copy, folder, name);
 }
 
 void FileCommands::move(const QString &folder, const QString &name) const
 {
+    transfer(EntryTransfer::Move, folder, name);
+}
+
+void FileCommands::transfer(int kind, const QString &folder, const QString &name) const
+{
     if (!isEntry(name))
         return;
     const QString dest = MyDialog::getDirectory();
-    if (dest.isNull() || !replaceAllowed(m_parent, name, dest))
+    if (dest.isNull())
         return;
-    Notices::Fcmd(m_parent, CN("Set      ") + name + CN("Move  ") + dest + CN("file?"),
-                  QStringLiteral("/bin/mv ") + Shell::word(folder + QLatin1Char('/') + name)
-                      + QLatin1Char(' ') + Shell::word(dest),
-                  name + CN("Move success  "));
-    m_list(folder);
+    const bool move = kind == EntryTransfer::Move;
+    const EntryTransfer t(EntryTransfer::Kind(kind), PathParts::join(folder, name), dest);
+    if (t.replaces() && !EntryTransfer::askReplace(m_parent, name, dest))
+        return;
+    Notices::Fcmd(m_parent,
+                  CN("Set      ") + name + CN(move ? "Move  " : "Copy  ") + dest + CN("file?"),
+                  t.command(), name + CN(move ? "Move success  " : "Copy done     "));
+    if (move)
+        m_list(folder);
 }
 
 void FileCommands::remove(const QString &folder, const QString &name) const

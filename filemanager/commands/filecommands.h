@@ -27,6 +27,7 @@ public:
     static bool replaceAllowed(QWidget *parent, const QString &name, const QString &dest);
 
 private:
+    void transfer(int kind, const QString &folder, const QString &name) const;
     static bool isEntry(const QString &name); // a real row, not "" or ".."
 
     QWidget *m_parent;

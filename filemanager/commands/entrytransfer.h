@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell.h"
+
+#include <QString>
+
+class QWidget;
+
+// Copying or moving one entry (a file, a folder, a link) into a folder under its own name:
+// the one piece of code behind every copy and move of the file manager, one entry or many.
+// Where an entry of that name already stands and the user agreed to replace it, the folder
+// ends holding exactly the copied or moved entry, never a merge of the two: the new entry is
+// made complete under a temporary name first, then takes the old one's place, and the old
+// one is removed last; a copy that fails half way leaves the old entry as it was.
+class EntryTransfer {
+public:
+    enum Kind { Copy, Move };
+
+    EntryTransfer(Kind kind, const QString &source, const QString &destFolder);
+
+    QString name() const { return m_name; } // the source's last component
+    QString target() const { return m_target; } // destFolder + "/" + name
+    // True when another entry already stands at target (not the source itself).
+    bool replaces() const;
+    // The shell command line that does it: /bin/cp -r or /bin/mv into the folder, or, when
+    // it replaces, the same tools building, swapping in and removing under temporary names.
+    QString command() const;
+    Shell::Result run() const;
+
+    // "[name] already exists in dest, replace it?": true for OK.
+    static bool askReplace(QWidget *parent, const QString &name, const QString &dest);
+
+private:
+    QString temporaryName(const char *role) const;
+
+    Kind m_kind;
+    QString m_source;
+    QString m_dest;
+    QString m_name;
+    QString m_target;
+};
