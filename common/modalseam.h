@@ -15,6 +15,7 @@ struct ModalRequest {
     QString icon; // phone resource name of the icon, if any
     QStringList buttons; // button texts in order, null ones left out
     QString initial; // starting text of an edit field or the starting folder
+    int defaultButton = -1; // of a message box: the button a press of the centre key chooses
 };
 
 struct ModalAnswer {

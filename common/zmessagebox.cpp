@@ -7,6 +7,7 @@
 #include "zpushbutton.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextDocument>
@@ -91,6 +92,68 @@ ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
     return box;
 }
 
+// The joystick on a box's buttons: Left and Right move the focus to the neighbouring button
+// (no further than the first or the last), the centre key, Return and Enter press the one
+// that has the focus.
+class ButtonKeys : public QObject {
+public:
+    ButtonKeys(QList<ZPushButton *> buttons, QObject *parent)
+        : QObject(parent), m_buttons(std::move(buttons))
+    {
+        for (ZPushButton *b : m_buttons)
+            b->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const qsizetype at = m_buttons.indexOf(static_cast<ZPushButton *>(watched));
+        if (at < 0)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const qsizetype to = key->key() == Qt::Key_Left ? at - 1 : at + 1;
+            if (to >= 0 && to < m_buttons.size())
+                focusOn(m_buttons.at(to));
+            return true;
+        }
+        case Qt::Key_Select:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!key->isAutoRepeat())
+                m_buttons.at(at)->click();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void focusOn(ZPushButton *b)
+    {
+        b->setFocus(Qt::TabFocusReason);
+        b->setDefault(true);
+    }
+
+    QList<ZPushButton *> m_buttons;
+};
+
+// The button that starts with the focus: the one numbered defaultButton, or for a box with
+// fewer buttons the last one before it (a one-button notice keeps its only button).
+int startingButton(const QString (&texts)[3], int defaultButton)
+{
+    int chosen = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (!texts[i].isNull() && (chosen < 0 || i <= defaultButton))
+            chosen = i;
+    }
+    return chosen;
+}
+
 void fitOnScreen(QWidget *box)
 {
     box->adjustSize();
@@ -105,7 +168,7 @@ void fitOnScreen(QWidget *box)
 
 int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString &text,
                              const QString &button0, const QString &button1, const QString &button2,
-                             int, const QString &iconName)
+                             int defaultButton, const QString &iconName)
 {
     ModalRequest req {QStringLiteral("message"), text, iconName, {}, {}};
     // A file name in the text may hold bytes that are not UTF-8 (FileName).
@@ -114,6 +177,8 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
     for (const QString &t : texts)
         if (!t.isNull())
             req.buttons << t;
+    const int starting = startingButton(texts, defaultButton);
+    req.defaultButton = starting;
     if (auto answer = ModalSeam::ask(req))
         return answer->button;
 
@@ -121,7 +186,8 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     int result = -1;
-    ZPushButton *first = nullptr;
+    ZPushButton *focused = nullptr;
+    QList<ZPushButton *> buttons;
     for (int i = 0; i < 3; ++i) {
         if (texts[i].isNull())
             continue;
@@ -136,15 +202,17 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
             box->accept();
         });
         row->addWidget(b);
-        if (!first)
-            first = b;
+        buttons << b;
+        if (i == starting)
+            focused = b;
     }
     row->addStretch(1);
     static_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+    new ButtonKeys(buttons, box);
     fitOnScreen(box);
-    if (first) {
-        first->setDefault(true);
-        first->setFocus();
+    if (focused) {
+        focused->setDefault(true);
+        focused->setFocus();
     }
     box->exec();
     delete box;

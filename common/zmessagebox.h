@@ -10,6 +10,9 @@ class ZMessageBox {
 public:
     // Shows text with up to three buttons (a null text means no such button) and returns
     // the index of the pressed one (0 = first), or -1 when the box was closed otherwise.
+    // defaultButton is the index of the button that has the focus at first, so that the
+    // centre key chooses it (1: Cancel in an OK / Cancel question); with fewer buttons the
+    // last one before it. Left and Right move the focus between the buttons.
     // iconName is the phone resource name of the icon, kept so that tests can read it.
     static int information(QWidget *parent, const QPixmap &icon, const QString &text,
                            const QString &button0, const QString &button1 = QString(),

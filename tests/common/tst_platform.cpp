@@ -201,17 +201,18 @@ void tst_Platform::menusAndDialogsKeepTheirKeys()
     QVERIFY(first != second);
     QVERIFY(w.seen.isEmpty());
 
-    // A real message box: the joystick moves between its buttons and Enter presses one.
+    // A real message box: the joystick moves between its buttons (from Cancel, where the
+    // focus starts, to OK) and Enter presses one.
     QTimer::singleShot(50, [] {
         QWidget *box = QApplication::activeModalWidget();
         QVERIFY(box);
-        QTest::keyClick(box->focusWidget(), Qt::Key_Right);
+        QTest::keyClick(box->focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     const int pressed = ZMessageBox::information(&w, QStringLiteral("Dialog_Exclamatory_Mark.gif"),
                                                  QStringLiteral("Sure?"), QStringLiteral("OK   "),
                                                  QStringLiteral("Cancel"));
-    QCOMPARE(pressed, 1);
+    QCOMPARE(pressed, 0);
     QVERIFY(w.seen.isEmpty());
 }
 
