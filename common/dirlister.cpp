@@ -67,14 +67,20 @@ void appendFolded(const QString &name, std::vector<char16_t> &buffer)
 
 QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
 {
+    return entries(dir, sort, hidden).names;
+}
+
+DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden)
+{
+    Listing out;
     QStringList names;
     const int fd = ::open(FileName::encode(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return names;
+        return out;
     DIR *d = ::fdopendir(fd);
     if (!d) {
         ::close(fd);
-        return names;
+        return out;
     }
 
     std::vector<SortKey> keys;
@@ -144,22 +150,39 @@ QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
         }
     }
 
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const SortKey &k : keys)
-        sorted.append(std::move(names[k.index]));
-    return sorted;
+    out.names.reserve(names.size());
+    out.dirs.reserve(names.size());
+    for (const SortKey &k : keys) {
+        out.names.append(std::move(names[k.index]));
+        out.dirs.append(k.isDir);
+    }
+    return out;
 }
 
 QStringList DirLister::rowNames(const QString &absDir, Sort sort, bool hidden)
 {
-    QStringList rows;
-    if (absDir != QLatin1String("/"))
-        rows.append(QStringLiteral(".."));
-    QStringList entries = entryList(absDir, sort, hidden);
-    entries.removeAll(QStringLiteral("diskb"));
-    rows.append(entries);
-    return rows;
+    return rows(absDir, sort, hidden).names;
+}
+
+DirLister::Listing DirLister::rows(const QString &absDir, Sort sort, bool hidden, bool parentRow)
+{
+    Listing listed = entries(absDir, sort, hidden);
+    Listing out;
+    const qsizetype size = listed.names.size() + 1;
+    out.names.reserve(size);
+    out.dirs.reserve(size);
+    if (parentRow && absDir != QLatin1String("/")) {
+        out.names.append(QStringLiteral(".."));
+        out.dirs.append(true);
+    }
+    const QLatin1String hiddenName("diskb");
+    for (qsizetype i = 0; i < listed.names.size(); ++i) {
+        if (listed.names.at(i) == hiddenName)
+            continue;
+        out.names.append(std::move(listed.names[i]));
+        out.dirs.append(listed.dirs.at(i));
+    }
+    return out;
 }
 
 DirLister::Sort DirLister::sortFromTaxis(const QString &taxis)

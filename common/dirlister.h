@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,14 +13,24 @@ class DirLister {
 public:
     enum Sort { ByName = 0, ByTime = 1, BySize = 2 };
 
+    // Names in order and, for each, whether it is a folder (links followed). The lists
+    // know this from reading the folder, so they never ask the file system per row.
+    struct Listing {
+        QStringList names;
+        QList<bool> dirs;
+    };
+
     // The folder's entries without "." and "..": folders first, then by the sort key
     // (newest or largest first), then by the lower-cased name; names differing only in case
     // in code-unit order. Hidden entries (names beginning with ".") only when hidden is set.
     // Like QDir without QDir::System: sockets, pipes, devices and broken links are left out.
     static QStringList entryList(const QString &dir, Sort sort, bool hidden);
+    static Listing entries(const QString &dir, Sort sort, bool hidden);
 
-    // The rows of the file list: ".." first (except at "/"), then entryList without "diskb".
+    // The rows of the file lists: ".." first (except at "/", or when parentRow is false),
+    // then entryList without "diskb".
     static QStringList rowNames(const QString &absDir, Sort sort, bool hidden);
+    static Listing rows(const QString &absDir, Sort sort, bool hidden, bool parentRow = true);
 
     // "0" name, "1" time, "2" size; anything else name.
     static Sort sortFromTaxis(const QString &taxis);

@@ -1,10 +1,13 @@
 #include "my_widget.h"
 
 #include "archives.h"
+#include "batchrunner.h"
 #include "dirlister.h"
+#include "f_file_6_n.h"
 #include "f_login.h"
 #include "filecommands.h"
 #include "my_listbox.h"
+#include "mydialog.h"
 #include "notices.h"
 #include "openbytype.h"
 #include "pathparts.h"
@@ -276,8 +279,9 @@ void My_Widget::qListBox(QString path)
         abs = abs.size() == 3 ? QStringLiteral("/") : abs.mid(3);
     m_dir.setPath(abs);
     m_list->clear();
-    m_list->stext(DirLister::rowNames(abs, DirLister::sortOf(m_dir.sorting()),
-                                      m_dir.filter().testFlag(QDir::Hidden)));
+    const DirLister::Listing rows = DirLister::rows(abs, DirLister::sortOf(m_dir.sorting()),
+                                                    m_dir.filter().testFlag(QDir::Hidden));
+    m_list->stext(rows.names, rows.dirs);
     m_list->Idir(abs);
     iniWrite(QStringLiteral("File"), abs);
     m_list->setCurrentItem(0);
@@ -430,7 +434,7 @@ void My_Widget::menuSelect(int id)
     } else if (id == idAbout) {
         showDialog(CN("Tarnel Files Management V1.0"));
     } else if (id == idMultiCopy || id == idMultiMove || id == idMultiDelete) {
-        // The multi-select window comes with the batch commands.
+        openMultiSelect(id == idMultiCopy ? 1 : id == idMultiMove ? 2 : 3);
     } else if (id == idCompTar || id == idCompMtf || id == idCompMpkg) {
         archives.packFolder(id == idCompTar       ? Archives::TarGz
                                 : id == idCompMtf ? Archives::Mtf
@@ -498,11 +502,33 @@ void My_Widget::sellSelectY(int position)
     Q_UNUSED(position);
 }
 
-void My_Widget::sltRestoreGUI(QString paths, int operation)
+void My_Widget::openMultiSelect(int mode)
 {
-    // The multi-select window's answer comes with the batch commands.
-    Q_UNUSED(paths);
-    Q_UNUSED(operation);
+    if (mode == 3)
+        std::fputs("open FFile\n", stderr);
+    const QString title = mode == 1 ? CN("Copy file")
+        : mode == 2                 ? CN("MoveFile ")
+                                    : CN("DeleteFile ");
+    // A closed window is only hidden; the one before it goes now that a new one is opened.
+    if (m_multiSelect)
+        m_multiSelect->deleteLater();
+    m_multiSelect = new F_File_6_N(this, title, m_dir.absolutePath(), mode);
+    m_multiSelect->show();
+    connect(m_multiSelect, &F_File_6_N::onNeedGUI, this, &My_Widget::sltRestoreGUI);
+}
+
+void My_Widget::sltRestoreGUI(QStringList paths, int operation)
+{
+    std::fputs("sltRestoreGUI 1\n", stderr);
+    QString dest;
+    if (operation != BatchRunner::Delete) {
+        dest = MyDialog::getDirectory();
+        if (dest.isNull())
+            return;
+    }
+    BatchRunner(this).run(paths, operation, dest);
+    qListBox(m_dir.absolutePath());
+    std::fputs("sltRestoreGUI 2\n", stderr);
 }
 
 bool My_Widget::qwsEvent(QWSEvent *e)

@@ -4,8 +4,11 @@
 #include "zmainwidget.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+class F_File_6_N;
 class My_ListBox;
 class QPopupMenu;
 class QTime;
@@ -40,7 +43,9 @@ public:
 
 public slots:
     void Ttime();
-    void sltRestoreGUI(QString paths, int operation);
+    // The multi-select window's answer: the ticked entries' paths and the operation
+    // (1 copy, 2 move, 3 delete), run one command each.
+    void sltRestoreGUI(QStringList paths, int operation);
     void Fshell(QString path);
     void Wr(QString command, QString path);
     QString fnames(const QString &path);
@@ -72,11 +77,13 @@ private:
     void toggleHidden();
     void openText();
     void disableSelectionItems();
+    void openMultiSelect(int mode); // 1 copy, 2 move, 3 delete
     QString entryPath(const QString &name) const; // listed folder + "/" + name
 
     QDir m_dir; // the listed folder with its filter and sort order
     RES_ICON_Reader m_reader;
     My_ListBox *m_list = nullptr;
+    QPointer<F_File_6_N> m_multiSelect; // the last one opened, hidden once it closed
 
     QString m_lastName; // row tapped last, for the two-tap modes
     QString m_file; // settings read at start and on the toggles

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "res_icon_reader.h"
+#include "typeicons.h"
 #include "util_listbox.h"
 
 #include <QPixmap>
@@ -29,8 +29,10 @@ class My_ListBox : public UTIL_ListBox {
 public:
     explicit My_ListBox(QWidget *parent);
 
-    // Replaces the rows: one row per name, whatever characters it holds.
-    void stext(const QStringList &names);
+    // Replaces the rows: one row per name, whatever characters it holds. dirs, when given,
+    // says for each name whether it is a folder (as the listing found it); without it each
+    // painted row asks the file system.
+    void stext(const QStringList &names, const QList<bool> &dirs = {});
     QString Istr() const; // name of the current row, "" when none
     void Idir(const QString &path);
 
@@ -39,10 +41,6 @@ public:
 
     // The timer started on a press and stopped on the release (long press).
     void setPressTimer(QTimer *timer) { m_pressTimer = timer; }
-
-    // Icons of the list variants' check boxes.
-    QPixmap tickedIcon() const { return m_boxOn; }
-    QPixmap untickedIcon() const { return m_boxOff; }
 
 public slots:
     QPixmap Wico(const QString &name) const;
@@ -54,9 +52,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    RES_ICON_Reader m_reader;
-    QPixmap m_game, m_image, m_video, m_audio, m_file, m_folder, m_card, m_boxOn, m_boxOff;
+    TypeIcons m_icons;
     QStringList m_names;
+    QList<bool> m_dirs;
     QString m_dir;
     QTimer *m_pressTimer = nullptr;
 };

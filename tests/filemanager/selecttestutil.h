@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+class F_File_6_N;
+class QWidget;
+class ZPushButton;
+
+// Driving the multi-select window as a user does: taps on rows, the soft keys, its menu.
+namespace SelectTest {
+
+// A tap on row (which must be in view) of the window's list: press and release over it.
+void tapRow(F_File_6_N &w, int row);
+
+// Opens the menu of button (a soft key with a popup) by clicking the key and chooses the
+// item with this text by clicking it. False when the menu or the item did not show.
+bool chooseFromKey(ZPushButton *button, const QString &text);
+
+// The ticks of the window's rows as a string: "x" ticked, "." not, in row order.
+QString ticks(const F_File_6_N &w);
+
+// HOME and TMPDIR inside a temporary folder of the test's own for as long as it lives.
+class OwnHome {
+public:
+    OwnHome();
+    ~OwnHome();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home, m_tmp;
+    bool m_hadHome, m_hadTmp;
+};
+
+} // namespace SelectTest
