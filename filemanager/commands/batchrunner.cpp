@@ -1,6 +1,6 @@
 #include "batchrunner.h"
 
-#include "filecommands.h"
+#include "entrytransfer.h"
 #include "filename.h"
 #include "fs.h"
 #include "pathparts.h"
@@ -44,6 +44,16 @@ bool holds(const QString &path, const QString &dest)
     }
 }
 
+// Why the entry at path must not go into dest at all, "" when it may.
+QString refusalOf(const QString &path, const QString &name, const QString &dest, bool copy)
+{
+    if (holds(path, dest))
+        return (copy ? CN("cannot copy [") : CN("cannot move [")) + name + CN("] into itself");
+    if (Fs::exists(path) && Fs::sameEntry(parentOf(path), dest))
+        return CN("[") + name + CN("] is already in ") + dest;
+    return QString();
+}
+
 } // namespace
 
 BatchRunner::BatchRunner(QWidget *parent, const char *noticeIcon)
@@ -61,39 +71,34 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
     };
     for (const QString &path : paths) {
         const QString name = PathParts::last(path);
-        QString command;
+        Shell::Result result;
         if (operation == Copy || operation == Move) {
             const bool copy = operation == Copy;
-            if (holds(path, dest)) {
-                ++out.total;
-                fail((copy ? CN("cannot copy [") : CN("cannot move [")) + name
-                     + CN("] into itself"));
-                continue;
-            }
-            if (Fs::exists(path) && Fs::sameEntry(parentOf(path), dest)) {
-                ++out.total;
-                fail(CN("[") + name + CN("] is already in ") + dest);
-                continue;
-            }
-            if (!FileCommands::replaceAllowed(m_parent, name, dest)) {
+            const QString refusal = refusalOf(path, name, dest, copy);
+            const EntryTransfer transfer(copy ? EntryTransfer::Copy : EntryTransfer::Move, path,
+                                         dest);
+            if (refusal.isEmpty() && transfer.replaces()
+                && !EntryTransfer::askReplace(m_parent, name, dest)) {
                 ++out.skipped;
                 continue;
             }
-            command = (copy ? QStringLiteral("/bin/cp -r ") : QStringLiteral("/bin/mv "))
-                + Shell::word(path) + QLatin1Char(' ') + Shell::word(dest);
+            ++out.total;
+            if (!refusal.isEmpty()) {
+                fail(refusal);
+                continue;
+            }
+            result = transfer.run();
         } else if (operation == Delete) {
+            ++out.total;
             // rm -f succeeds on a missing path: that is no deletion to report.
             if (!Fs::exists(path)) {
-                ++out.total;
                 fail(CN("[") + name + CN("] no longer exists"));
                 continue;
             }
-            command = QStringLiteral("/bin/rm -f -r ") + Shell::word(path);
+            result = Shell::run(QStringLiteral("/bin/rm -f -r ") + Shell::word(path));
         } else {
             continue;
         }
-        ++out.total;
-        const Shell::Result result = Shell::run(command);
         if (!result.ok()) {
             const QString reason = result.firstErrorLine.trimmed();
             fail(reason.isEmpty() ? CN("command error") : reason);

@@ -1,8 +1,6 @@
 #include "my_listbox.h"
 
 #include "filename.h"
-#include "fs.h"
-#include "pathparts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,25 +17,16 @@ My_ListBox::My_ListBox(QWidget *parent) : UTIL_ListBox(QStringLiteral("ezx_util_
 void My_ListBox::stext(const QStringList &names, const QList<bool> &dirs)
 {
     clear();
-    // Empty names give no row; the lists are shared, copied only when a name is empty.
-    m_names = names;
-    m_dirs = dirs.size() == names.size() ? dirs : QList<bool>();
-    for (qsizetype i = m_names.size() - 1; i >= 0; --i) {
-        if (m_names.at(i).isEmpty()) {
-            m_names.removeAt(i);
-            if (!m_dirs.isEmpty())
-                m_dirs.removeAt(i);
-        }
-    }
-    reserve(int(m_names.size()));
-    for (qsizetype i = 0; i < m_names.size(); ++i)
+    m_rows.set(names, dirs);
+    reserve(int(m_rows.size()));
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
         new My_ListBoxItem(this);
 }
 
 QString My_ListBox::Istr() const
 {
     const int row = currentItem();
-    return row >= 0 && row < m_names.size() ? m_names.at(row) : QString();
+    return m_rows.name(row);
 }
 
 void My_ListBox::Idir(const QString &path)
@@ -58,11 +47,10 @@ QPixmap My_ListBox::Dico(QString name) const
 void My_ListBox::paintCell(QPainter *p, int row, int column)
 {
     UTIL_ListBox::paintCell(p, row, column);
-    if (row < 0 || row >= m_names.size())
+    if (row < 0 || row >= m_rows.size())
         return;
-    const QString &name = m_names.at(row);
-    const bool dir = row < m_dirs.size() ? m_dirs.at(row) : Fs::isDir(PathParts::join(m_dir, name));
-    p->drawPixmap(5, 0, dir ? Dico(name) : Wico(name));
+    const QString &name = m_rows.names().at(row);
+    p->drawPixmap(5, 0, m_rows.isDir(row, m_dir) ? Dico(name) : Wico(name));
     p->drawText(32, 19, FileName::display(name));
 }
 

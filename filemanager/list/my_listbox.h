@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listrows.h"
 #include "typeicons.h"
 #include "util_listbox.h"
 
@@ -36,7 +37,7 @@ public:
     QString Istr() const; // name of the current row, "" when none
     void Idir(const QString &path);
 
-    const QStringList &names() const { return m_names; }
+    const QStringList &names() const { return m_rows.names(); }
     const QString &dirPath() const { return m_dir; }
 
     // The timer started on a press and stopped on the release (long press).
@@ -53,8 +54,7 @@ protected:
 
 private:
     TypeIcons m_icons;
-    QStringList m_names;
-    QList<bool> m_dirs;
+    ListRows m_rows;
     QString m_dir;
     QTimer *m_pressTimer = nullptr;
 };

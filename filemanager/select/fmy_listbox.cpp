@@ -1,8 +1,6 @@
 #include "fmy_listbox.h"
 
 #include "filename.h"
-#include "fs.h"
-#include "pathparts.h"
 
 #include <QPainter>
 
@@ -19,17 +17,9 @@ FMy_ListBox::FMy_ListBox(QWidget *parent) : UTIL_ListBox(QStringLiteral("ezx_uti
 void FMy_ListBox::stext(const QStringList &names, const QList<bool> &dirs)
 {
     clear();
-    m_names = names;
-    m_dirs = dirs.size() == names.size() ? dirs : QList<bool>();
-    for (qsizetype i = m_names.size() - 1; i >= 0; --i) {
-        if (m_names.at(i).isEmpty()) {
-            m_names.removeAt(i);
-            if (!m_dirs.isEmpty())
-                m_dirs.removeAt(i);
-        }
-    }
-    reserve(int(m_names.size()));
-    for (qsizetype i = 0; i < m_names.size(); ++i)
+    m_rows.set(names, dirs);
+    reserve(int(m_rows.size()));
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
         new FMy_ListBoxItem(this);
 }
 
@@ -40,7 +30,7 @@ void FMy_ListBox::Idir(const QString &dir)
 
 QString FMy_ListBox::Istr(int i) const
 {
-    return i >= 0 && i < m_names.size() ? m_names.at(i) : QString();
+    return m_rows.name(i);
 }
 
 FMy_ListBoxItem *FMy_ListBox::row(int i) const
@@ -103,19 +93,12 @@ QPixmap FMy_ListBox::Dico(QString name) const
     return m_icons.folder(name);
 }
 
-bool FMy_ListBox::isDirRow(int row) const
-{
-    if (row < m_dirs.size())
-        return m_dirs.at(row);
-    return Fs::isDir(PathParts::join(m_dir, m_names.at(row)));
-}
-
 void FMy_ListBox::paintCell(QPainter *p, int r, int column)
 {
     UTIL_ListBox::paintCell(p, r, column);
-    if (r < 0 || r >= m_names.size())
+    if (r < 0 || r >= m_rows.size())
         return;
-    const QString &name = m_names.at(r);
+    const QString &name = m_rows.names().at(r);
     p->drawPixmap(25, 0, isDirRow(r) ? Dico(name) : Wico(name));
     p->drawPixmap(5, 3, m_icons.box(itemChecked(r)));
     p->drawText(58, 19, FileName::display(name));

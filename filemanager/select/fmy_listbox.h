@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listrows.h"
 #include "typeicons.h"
 #include "util_listbox.h"
 
@@ -40,7 +41,7 @@ public:
     void setAllChecked(bool on);
     void invertAll();
 
-    const QStringList &names() const { return m_names; }
+    const QStringList &names() const { return m_rows.names(); }
     const QString &dirPath() const { return m_dir; }
 
 public slots:
@@ -50,14 +51,13 @@ public slots:
 
 protected:
     void paintCell(QPainter *p, int row, int column) override;
-    bool isDirRow(int row) const;
+    bool isDirRow(int row) const { return m_rows.isDir(row, m_dir); }
     const TypeIcons &icons() const { return m_icons; }
 
 private:
     FMy_ListBoxItem *row(int i) const;
 
     TypeIcons m_icons;
-    QStringList m_names;
-    QList<bool> m_dirs;
+    ListRows m_rows;
     QString m_dir;
 };

@@ -255,18 +255,30 @@ void TestBatch::replaceQuestion()
     Batch b;
     for (const char *n : {"a.txt", "b.txt", "c.txt"})
         b.tree.createFile(QString("mmc/mmca1/") + n, QByteArray("new ") + n);
+    b.tree.createFile("mmc/mmca1/folder/new", "new");
     b.tree.createFile("diska/dest/a.txt", "old a.txt");
     b.tree.createFile("diska/dest/b.txt", "old b.txt");
+    b.tree.createFile("diska/dest/folder/old-only", "old");
     F_File_6_N *s = b.open(operationItem(op));
     QVERIFY(s);
     ModalScript script;
-    script.folder(b.dest()).button(0).button(1).button(0); // replace a, keep b, notice
-    QVERIFY(Batch::tickAndConfirm(s, {"a.txt", "b.txt", "c.txt"}));
+    // Replace the folder and a, keep b, then the notice.
+    script.folder(b.dest()).button(0).button(0).button(1).button(0);
+    QVERIFY(Batch::tickAndConfirm(s, {"a.txt", "b.txt", "c.txt", "folder"}));
     QVERIFY2(script.done(), qPrintable(script.problems().join('\n')));
     const QString d = b.dest();
     QCOMPARE(script.messages(),
-             (QStringList {"[a.txt] already exists in " + d + ", replace it?",
+             (QStringList {"[folder] already exists in " + d + ", replace it?",
+                           "[a.txt] already exists in " + d + ", replace it?",
                            "[b.txt] already exists in " + d + ", replace it?", "success!   "}));
+    // A replaced folder is the new one alone, not a merge with the old.
+    QCOMPARE(
+        QDir(b.dest("folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {"new"});
+    QCOMPARE(QFileInfo::exists(b.card("folder/new")), op == 1);
+    // Nothing is left behind in the destination but the entries themselves.
+    QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList {"a.txt", "b.txt", "c.txt", "folder"}));
     QCOMPARE(readBytes(b.dest("a.txt")), QByteArray("new a.txt"));
     QCOMPARE(readBytes(b.dest("b.txt")), QByteArray("old b.txt"));
     QCOMPARE(readBytes(b.dest("c.txt")), QByteArray("new c.txt"));

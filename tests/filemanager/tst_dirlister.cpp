@@ -148,6 +148,18 @@ void TestDirLister::sameOrderAsQDir()
     QVERIFY(!ours.contains(QStringLiteral("broken")));
     QVERIFY(ours.contains(QStringLiteral("link-to-dir")));
     QCOMPARE(ours.contains(QStringLiteral(".hidden")), hidden);
+
+    // Each name comes with whether it is a folder, links followed, as QFileInfo tells.
+    const DirLister::Listing listing = DirLister::entries(m_dir, s, hidden);
+    QCOMPARE(listing.names, ours);
+    QCOMPARE(listing.dirs.size(), ours.size());
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        QVERIFY2(listing.dirs.at(i) == QFileInfo(m_dir + QLatin1Char('/') + ours.at(i)).isDir(),
+                 qPrintable(ours.at(i)));
+    // The rows of a list without the ".." row keep names and flags together.
+    const DirLister::Listing rows = DirLister::rows(m_dir, s, hidden, false);
+    QCOMPARE(rows.names, ours);
+    QCOMPARE(rows.dirs, listing.dirs);
 }
 
 void TestDirLister::caseOnlyNamesInCodeUnitOrder()
@@ -223,6 +235,11 @@ void TestDirLister::rowNames()
         setTime(f.fileName(), secs, 0);
     }
     QCOMPARE(DirLister::rowNames(dir, DirLister::Sort(sort), false), expected);
+    // Dropping "diskb" keeps each remaining flag with its name; ".." is a folder.
+    const DirLister::Listing rows = DirLister::rows(dir, DirLister::Sort(sort), false);
+    QCOMPARE(rows.names, expected);
+    for (qsizetype i = 0; i < rows.names.size(); ++i)
+        QCOMPARE(rows.dirs.at(i), rows.names.at(i) == "Diskb" || rows.names.at(i) == "..");
 
     const QStringList root = DirLister::rowNames(QStringLiteral("/"), DirLister::ByName, false);
     QVERIFY(!root.isEmpty());
