@@ -7,6 +7,7 @@
 #include "f_login.h"
 #include "filecommands.h"
 #include "my_listbox.h"
+#include "my_widget_f4.h"
 #include "mydialog.h"
 #include "notices.h"
 #include "openbytype.h"
@@ -15,6 +16,7 @@
 #include "qpopupmenu.h"
 #include "qwsevent.h"
 #include "settings.h"
+#include "setupwidget.h"
 #include "shell.h"
 #include "util_cst.h"
 #include "zapplication.h"
@@ -445,9 +447,9 @@ void My_Widget::menuSelect(int id)
         // The settings window is opened in normal geometry; the stored mode stays.
         m_systemMenu->setItemChecked(idFullscrn, false);
         setGeometry(normalGeometry());
-        // The settings window itself comes with its own window class.
+        showFresh(m_setupWidget, new SetupWidget(this));
     } else if (id == idKeySetup) {
-        // The key setup window comes with its own window class.
+        showFresh(m_keySetup, new My_Widget_F4(this));
     } else if (id == idFullscrn) {
         toggleFullScreen();
     } else if (id == idSearch) {
@@ -484,6 +486,13 @@ void My_Widget::menuSelect(int id)
     } else if (id == idInfo) {
         // The file information window comes with the batch commands.
     }
+}
+
+void My_Widget::showFresh(QPointer<QWidget> &slot, QWidget *window)
+{
+    delete slot.data();
+    slot = window;
+    window->show();
 }
 
 void My_Widget::sellSelect(int id)

@@ -79,6 +79,8 @@ private:
     void disableSelectionItems();
     void openMultiSelect(int mode); // 1 copy, 2 move, 3 delete
     QString entryPath(const QString &name) const; // listed folder + "/" + name
+    // Shows a window opened from the menus; the one opened before in slot, hidden by now, goes.
+    void showFresh(QPointer<QWidget> &slot, QWidget *window);
 
     QDir m_dir; // the listed folder with its filter and sort order
     RES_ICON_Reader m_reader;
@@ -127,6 +129,9 @@ private:
     int m_keyIndex = 0; // row selected by the keys
     int m_keyState = 2; // 2: the next key event is acted on, 1: it is swallowed
     int m_keyUp = 0, m_keyDown = 0, m_keyLeft = 0, m_keyRight = 0, m_keyEnter = 0;
+
+    QPointer<QWidget> m_setupWidget; // the settings window opened last
+    QPointer<QWidget> m_keySetup; // the key setup window opened last
 
     bool m_refused = false;
 };
