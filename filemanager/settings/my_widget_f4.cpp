@@ -91,10 +91,14 @@ bool My_Widget_F4::qwsEvent(QWSEvent *e)
             unsaved = error;
     }
     // The finish text claims the keys are stored only when they are.
-    if (step == lastStep && !unsaved.isEmpty())
-        mainLabel->setText(CN("   Not saved  \n   ") + unsaved);
-    else
+    if (step == lastStep && !unsaved.isEmpty()) {
+        // A path in the reason may break after each "/", not run off the screen.
+        QString reason = unsaved;
+        reason.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+        mainLabel->setText(CN("   Not saved  \n   ") + reason);
+    } else {
         mainLabel->setText(CN(s.then));
+    }
     step = step == lastStep ? 0 : step + 1;
     return true;
 }

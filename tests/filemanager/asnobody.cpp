@@ -1,6 +1,7 @@
 #include "asnobody.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace {
@@ -32,4 +33,18 @@ void AsNobody::openUp(const QString &folder)
     QFile::setPermissions(folder,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString &folder)
+    : m_folder(folder), m_old(QFileInfo(folder).permissions())
+{
+    AsNobody::openUp(QFileInfo(folder).absolutePath());
+    m_ok = QFile::setPermissions(folder,
+                                 QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    QFile::setPermissions(m_folder, m_old);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 // While it lives, the process (and every command it starts) runs as the user "nobody", so
@@ -17,4 +18,19 @@ public:
 private:
     bool m_switched = false;
     bool m_ok = true;
+};
+
+// While it lives, folder can be read and entered but not written (by nobody, or by any user
+// but root), and the folder that holds it can be reached; its permissions come back after.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &folder);
+    ~ReadOnlyFolder();
+
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    QFile::Permissions m_old;
+    bool m_ok;
 };

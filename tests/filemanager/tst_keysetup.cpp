@@ -68,13 +68,19 @@ QByteArray withCodes(const QByteArray &before, const QMap<QString, QString> &cod
     return after;
 }
 
-struct Window {
-    Window() : w(new My_Widget_F4)
+// A key setup window shown over a system.txt with every key line (but those left out).
+struct Fixture {
+    explicit Fixture(const QStringList &without = {})
     {
+        writeKeys(tree, without);
+        before = tree.readAppFile("system.txt");
+        w = new My_Widget_F4;
         w->show();
         ok = QTest::qWaitForWindowExposed(w);
     }
-    ~Window() { delete w; }
+    ~Fixture() { delete w; }
+    PhoneTree tree;
+    QByteArray before; // system.txt as the window found it
     QPointer<My_Widget_F4> w;
     bool ok = false;
 };
@@ -141,11 +147,9 @@ void TestKeySetup::init()
 
 void TestKeySetup::layout()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 &w = *win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 &w = *f.w;
     QCOMPARE(w.getTitleBarWidget()->text(), QString("KeySetup"));
     QCOMPARE(w.getContentWidget(), w.findChild<QLabel *>("main_label"));
     QCOMPARE(prompt(w), QString(prompts[0]));
@@ -154,13 +158,12 @@ void TestKeySetup::layout()
     QVERIFY(!cst->getLeftBtn()->icon().isNull());
     QVERIFY(!cst->getRightBtn()->icon().isNull());
     // The left and middle keys do nothing, and a tap is no key.
-    const QByteArray before = tree.readAppFile("system.txt");
     QTest::mouseClick(cst->getLeftBtn(), Qt::LeftButton);
     QTest::mouseClick(cst->getMidBtn(), Qt::LeftButton);
     QTest::mouseClick(w.getContentWidget(), Qt::LeftButton);
     QVERIFY(w.isVisible());
     QCOMPARE(prompt(w), QString(prompts[0]));
-    QCOMPARE(tree.readAppFile("system.txt"), before);
+    QCOMPARE(f.tree.readAppFile("system.txt"), f.before);
     QVERIFY(m_notices.isEmpty());
 
     // Every prompt and the finish text are shown whole on the screen.
@@ -176,12 +179,9 @@ void TestKeySetup::layout()
 
 void TestKeySetup::ninePairsThenAgain()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    const QByteArray before = tree.readAppFile("system.txt");
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
 
     QMap<QString, QString> stored;
     for (int s = 0; s < 9; ++s) {
@@ -189,34 +189,32 @@ void TestKeySetup::ninePairsThenAgain()
         // Each code is on disk as soon as its key goes down.
         press(w, given[s]);
         stored.insert(keyNames[s], code(given[s]));
-        QCOMPARE(tree.readAppFile("system.txt"), withCodes(before, stored));
+        QCOMPARE(f.tree.readAppFile("system.txt"), withCodes(f.before, stored));
         const QString next = s < 8 ? QString(prompts[s + 1]) : QString(finishText);
         QCOMPARE(prompt(*w), next);
         release(w, given[s]);
         QCOMPARE(prompt(*w), next);
-        QCOMPARE(tree.readAppFile("system.txt"), withCodes(before, stored));
+        QCOMPARE(f.tree.readAppFile("system.txt"), withCodes(f.before, stored));
     }
     QCOMPARE(Ini::read("Key_Up"), QString::number(qwsKeyCode(Qt::Key_Up)));
 
     // The tenth press starts again at the first prompt and stores nothing.
     click(w, Qt::Key_X);
     QCOMPARE(prompt(*w), QString(prompts[0]));
-    QCOMPARE(tree.readAppFile("system.txt"), withCodes(before, stored));
+    QCOMPARE(f.tree.readAppFile("system.txt"), withCodes(f.before, stored));
     // The next round stores again, from Key_Up on.
     click(w, Qt::Key_Y);
     QCOMPARE(prompt(*w), QString(prompts[1]));
     stored.insert("Key_Up", code(Qt::Key_Y));
-    QCOMPARE(tree.readAppFile("system.txt"), withCodes(before, stored));
+    QCOMPARE(f.tree.readAppFile("system.txt"), withCodes(f.before, stored));
     QVERIFY(m_notices.isEmpty());
 }
 
 void TestKeySetup::overlappingKeysFollowTheToggle()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
     // Two keys held at once: the second press is skipped as if it were a release, the
     // first release counts again.
     press(w, Qt::Key_W);
@@ -235,16 +233,13 @@ void TestKeySetup::overlappingKeysFollowTheToggle()
 
 void TestKeySetup::releaseWithoutPressIsNoKey()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    const QByteArray before = tree.readAppFile("system.txt");
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
     // The key that chose the window from a menu went down elsewhere; its release comes here.
     release(w, Qt::Key_Return);
     QCOMPARE(prompt(*w), QString(prompts[0]));
-    QCOMPARE(tree.readAppFile("system.txt"), before);
+    QCOMPARE(f.tree.readAppFile("system.txt"), f.before);
     // The first key pressed here is still the first one stored, and its release is skipped.
     click(w, Qt::Key_Up);
     QCOMPARE(Ini::read("Key_Up"), code(Qt::Key_Up));
@@ -254,11 +249,9 @@ void TestKeySetup::releaseWithoutPressIsNoKey()
 
 void TestKeySetup::autoRepeatShiftsThePairs()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
     // Up held: press, one repeat, release. The repeat takes the release's turn, so the
     // release is recorded as the next key, and from then on releases are.
     press(w, Qt::Key_Up);
@@ -285,19 +278,16 @@ void TestKeySetup::autoRepeatShiftsThePairs()
 
 void TestKeySetup::exitAfterThreeKeys()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    const QByteArray before = tree.readAppFile("system.txt");
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f;
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
     for (Qt::Key k : {Qt::Key_I, Qt::Key_K, Qt::Key_J})
         click(w, k);
     QTest::mouseClick(w->findChild<UTIL_CST *>()->getRightBtn(), Qt::LeftButton);
-    QVERIFY(win.w); // hidden, not deleted
+    QVERIFY(f.w); // hidden, not deleted
     QVERIFY(!w->isVisible());
-    QCOMPARE(tree.readAppFile("system.txt"),
-             withCodes(before,
+    QCOMPARE(f.tree.readAppFile("system.txt"),
+             withCodes(f.before,
                        {{"Key_Up", code(Qt::Key_I)},
                         {"Key_Down", code(Qt::Key_K)},
                         {"Key_Left", code(Qt::Key_J)}}));
@@ -306,12 +296,9 @@ void TestKeySetup::exitAfterThreeKeys()
 
 void TestKeySetup::missingKeyLineStaysMissing()
 {
-    PhoneTree tree;
-    writeKeys(tree, {"Key_Left", "Key_D"});
-    const QByteArray before = tree.readAppFile("system.txt");
-    Window win;
-    QVERIFY(win.ok);
-    My_Widget_F4 *w = win.w;
+    Fixture f({"Key_Left", "Key_D"});
+    QVERIFY(f.ok);
+    My_Widget_F4 *w = f.w;
     QMap<QString, QString> stored;
     for (int s = 0; s < 9; ++s) {
         click(w, given[s]);
@@ -319,8 +306,8 @@ void TestKeySetup::missingKeyLineStaysMissing()
     }
     // The prompts went on as usual, and the finish text says the keys are stored.
     QCOMPARE(prompt(*w), QString(finishText));
-    const QByteArray after = tree.readAppFile("system.txt");
-    QCOMPARE(after, withCodes(before, stored));
+    const QByteArray after = f.tree.readAppFile("system.txt");
+    QCOMPARE(after, withCodes(f.before, stored));
     QVERIFY(!after.contains("Key_Left::"));
     QVERIFY(!after.contains("Key_D::"));
     QCOMPARE(Ini::read("Key_C"), code(Qt::Key_Camera));
@@ -328,34 +315,28 @@ void TestKeySetup::missingKeyLineStaysMissing()
 
 void TestKeySetup::unwritableSettingsAreNotClaimed()
 {
-    PhoneTree tree;
-    writeKeys(tree);
-    const QByteArray before = tree.readAppFile("system.txt");
-    AsNobody::openUp(QFileInfo(tree.appDir()).absolutePath());
-    const QFile::Permissions open = QFileInfo(tree.appDir()).permissions();
-    QVERIFY(QFile::setPermissions(
-        tree.appDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    Fixture f;
+    QVERIFY(f.ok);
+    ReadOnlyFolder readOnly(f.tree.appDir());
+    QVERIFY(readOnly.ok());
     QString shown;
     {
         AsNobody nobody;
         if (!nobody.ok())
             QSKIP("cannot drop root's rights here");
-        Window win;
-        QVERIFY(win.ok);
         // The prompts go on.
         for (int s = 0; s < 8; ++s) {
-            click(win.w, given[s]);
-            QCOMPARE(prompt(*win.w), QString(prompts[s + 1]));
+            click(f.w, given[s]);
+            QCOMPARE(prompt(*f.w), QString(prompts[s + 1]));
         }
-        click(win.w, given[8]);
-        shown = prompt(*win.w);
+        click(f.w, given[8]);
+        shown = prompt(*f.w);
         // The next round starts as usual.
-        click(win.w, Qt::Key_Up);
-        QCOMPARE(prompt(*win.w), QString(prompts[0]));
+        click(f.w, Qt::Key_Up);
+        QCOMPARE(prompt(*f.w), QString(prompts[0]));
     }
-    QVERIFY(QFile::setPermissions(tree.appDir(), open));
     QVERIFY2(shown.startsWith("   Not saved  \n   ") && shown.size() > 20, qPrintable(shown));
-    QCOMPARE(tree.readAppFile("system.txt"), before);
+    QCOMPARE(f.tree.readAppFile("system.txt"), f.before);
     QVERIFY(m_notices.isEmpty());
 }
 
@@ -363,14 +344,12 @@ void TestKeySetup::screenshots()
 {
     if (qEnvironmentVariableIsEmpty("TARNEL_SCREENSHOT_DIR"))
         QSKIP("set TARNEL_SCREENSHOT_DIR to take the screenshots");
-    PhoneTree tree;
-    writeKeys(tree);
-    Window win;
-    QVERIFY(win.ok);
+    Fixture f;
+    QVERIFY(f.ok);
     QVERIFY(!savePhoneScreen("keysetup-first").isEmpty());
     for (Qt::Key k : given)
-        click(win.w, k);
-    QCOMPARE(prompt(*win.w), QString(finishText));
+        click(f.w, k);
+    QCOMPARE(prompt(*f.w), QString(finishText));
     QVERIFY(!savePhoneScreen("keysetup-finish").isEmpty());
 }
 

@@ -441,10 +441,8 @@ void TestSettingsWindow::unwritableSettingsAreNotClaimedSaved()
     tree.writeSystemTxt({{"Taxis", "0"}, {"PassWord", "secret"}});
     const QByteArray before = tree.readAppFile("system.txt");
     // The application folder can be read, not written: system.txt cannot be replaced.
-    AsNobody::openUp(QFileInfo(tree.appDir()).absolutePath());
-    const QFile::Permissions open = QFileInfo(tree.appDir()).permissions();
-    QVERIFY(QFile::setPermissions(
-        tree.appDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    ReadOnlyFolder readOnly(tree.appDir());
+    QVERIFY(readOnly.ok());
     {
         AsNobody nobody;
         if (!nobody.ok())
@@ -461,7 +459,6 @@ void TestSettingsWindow::unwritableSettingsAreNotClaimedSaved()
                  qPrintable(notices.texts.at(0)));
         QVERIFY(!w.isVisible());
     }
-    QVERIFY(QFile::setPermissions(tree.appDir(), open));
     QCOMPARE(tree.readAppFile("system.txt"), before);
 }
 
