@@ -66,6 +66,49 @@ QPoint rowOnScreen(const QString &name)
         QPoint(60, row * list->itemHeight() + list->itemHeight() / 2));
 }
 
+bool showsListedRows(const QImage &screen, QString *why)
+{
+    My_Widget w;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        *why = QStringLiteral("the window built here is not shown");
+        return false;
+    }
+    My_ListBox *list = w.listBox();
+    const int rows = std::min(int(list->names().size()), list->numItemsVisible());
+    if (rows < 2) {
+        *why = QStringLiteral("the folder listed here shows fewer than two rows");
+        return false;
+    }
+    const QRect area(list->viewport()->mapTo(&w, QPoint(0, list->itemHeight())),
+                     QSize(list->viewport()->width(), (rows - 1) * list->itemHeight()));
+    const QImage expected = w.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown
+        = screen.copy(area.translated(w.pos())).convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != expected.size()) {
+        *why = QStringLiteral("the screen is too small");
+        return false;
+    }
+    qint64 differ = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = expected.pixel(x, y), b = shown.pixel(x, y);
+            if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b))
+                > 60)
+                ++differ;
+        }
+    // Another backend may blend a few edge pixels of the text otherwise; a different folder,
+    // an empty list or another layout differs in many (one row of another name: about 5 %).
+    if (differ * 200 > qint64(expected.width()) * expected.height()) {
+        *why = QStringLiteral("%1 of %2 pixels of rows 2 to %3 differ")
+                   .arg(differ)
+                   .arg(expected.width() * expected.height())
+                   .arg(rows);
+        return false;
+    }
+    return true;
+}
+
 CommandFixture::CommandFixture()
 {
     Shell::setRecorder([this](const QString &c) {

@@ -4,6 +4,7 @@
 #include "phonetree.h"
 #include "qpopupmenu.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,12 @@ bool checked(const My_Widget &w, const char *menuName, const QString &text);
 // Where the row of this name in the folder the main window lists is on the phone's screen:
 // the same window, built here. Null when the row is not in view.
 QPoint rowOnScreen(const QString &name);
+
+// Whether screen, a picture of a screen on which the running file manager shows its main
+// window at the window's place, shows the rows of the folder that the same window built here
+// lists, painted alike. The first row (which holds the highlight) is left out, and at least
+// one further row must be in view. why says what differs.
+bool showsListedRows(const QImage &screen, QString *why);
 
 // A phone tree and a window for the commands, with a record of every folder they list and
 // of every command line: the shell runs nothing while it lives.
