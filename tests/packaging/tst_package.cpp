@@ -18,6 +18,7 @@ private slots:
     void firstStartCopiesTheShippedSettings();
     void secondStartKeepsChangedSettings();
     void newerPackageAddsOnlyWhatIsNew();
+    void environmentNamesTheFolders();
     void wrongArguments_data();
     void wrongArguments();
 
@@ -30,7 +31,7 @@ private:
     static bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr);
     // Starts the installed launcher; true once it has prepared the folder and the installed
     // file manager runs in its place.
-    bool startFileManager(const QStringList &args);
+    bool startFileManager(const QStringList &args, const QString &appDir = QString());
     void stopFileManager();
 
     QTemporaryDir m_tmp;
@@ -144,9 +145,14 @@ void TestPackage::contents()
     QVERIFY(desktop.contains("\nIcon=tarnel\n"));
 }
 
-bool TestPackage::startFileManager(const QStringList &args)
+bool TestPackage::startFileManager(const QStringList &args, const QString &folder)
 {
-    m_launcher.setProcessEnvironment(environment());
+    QProcessEnvironment env = environment();
+    if (!folder.isEmpty()) {
+        env.insert("TARNEL_APP_DIR", folder);
+        env.remove("QT_QPA_PLATFORM");
+    }
+    m_launcher.setProcessEnvironment(env);
     m_launcher.setProcessChannelMode(QProcess::ForwardedChannels);
     m_launcher.start(installed("usr/bin/tarnel"), args);
     if (!m_launcher.waitForStarted())
@@ -162,7 +168,7 @@ bool TestPackage::startFileManager(const QStringList &args)
         15000);
     return m_launcher.state() == QProcess::Running
         && QFileInfo(QString("/proc/%1/cwd").arg(m_launcher.processId())).symLinkTarget()
-        == QFileInfo(appDir()).canonicalFilePath();
+        == QFileInfo(folder.isEmpty() ? appDir() : folder).canonicalFilePath();
 }
 
 void TestPackage::stopFileManager()
@@ -234,6 +240,22 @@ void TestPackage::newerPackageAddsOnlyWhatIsNew()
     QCOMPARE(get(appDir() + "/system.txt"), system10 + "Volume::5\r\n");
     QCOMPARE(get(appDir() + "/setup.txt"), setup10 + "ogg::/usr/bin/ogg-player\r\n");
     QCOMPARE(get(appDir() + "/software.txt"), QByteArray("Disk use::du.sh\r\n"));
+}
+
+void TestPackage::environmentNamesTheFolders()
+{
+    if (QFileInfo::exists("/mmc/mmca1"))
+        QSKIP("this machine has the phone's places of its own");
+    // TARNEL_APP_DIR names the folder; with no root named, the places are made beside the
+    // settings; the platform comes from the option alone.
+    const QString folder = path("elsewhere");
+    QVERIFY(startFileManager({"--platform", "offscreen"}, folder));
+    QTRY_COMPARE_WITH_TIMEOUT(value(folder + "/system.txt", "File"),
+                              QString(folder + "/phone/mmc/mmca1").toLocal8Bit(), 15000);
+    stopFileManager();
+    QVERIFY(QFileInfo(folder + "/phone/diska").isDir());
+    QVERIFY(QFileInfo(folder + "/phone/ezxlocal").isDir());
+    QVERIFY(!QFileInfo::exists(path("data/tarnel/phone")));
 }
 
 void TestPackage::wrongArguments_data()
