@@ -1,4 +1,5 @@
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,6 @@ private:
 
 namespace {
 
-QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void put(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -62,7 +57,7 @@ QString source(const QString &relative)
 // The value of key in a settings file, as the programs read it.
 QByteArray value(const QString &file, const QByteArray &key)
 {
-    for (QByteArray line : get(file).split('\n')) {
+    for (QByteArray line : readBytes(file).split('\n')) {
         line = line.trimmed();
         if (line.startsWith(key + "::"))
             return line.mid(key.size() + 2);
@@ -135,12 +130,12 @@ void TestPackage::contents()
           "usr/lib/tarnel/prepare-app"})
         QVERIFY2(QFileInfo(installed(program)).isExecutable(), program);
     for (const char *name : {"system.txt", "setup.txt", "software.txt"})
-        QCOMPARE(get(installed("usr/share/tarnel/") + name),
-                 get(source("filemanager/data/") + name));
+        QCOMPARE(readBytes(installed("usr/share/tarnel/") + name),
+                 readBytes(source("filemanager/data/") + name));
     for (const char *file : {"usr/share/man/man1/tarnel.1.gz", "usr/share/doc/tarnel/copyright",
                              "usr/share/icons/hicolor/scalable/apps/tarnel.svg"})
         QVERIFY2(QFileInfo(installed(file)).size() > 0, file);
-    const QByteArray desktop = get(installed("usr/share/applications/tarnel.desktop"));
+    const QByteArray desktop = readBytes(installed("usr/share/applications/tarnel.desktop"));
     QVERIFY(desktop.contains("\nExec=tarnel\n"));
     QVERIFY(desktop.contains("\nIcon=tarnel\n"));
 }
@@ -186,11 +181,11 @@ void TestPackage::firstStartCopiesTheShippedSettings()
     QTRY_COMPARE_WITH_TIMEOUT(value(appDir() + "/system.txt", "File"), card().toLocal8Bit(), 15000);
     stopFileManager();
 
-    QByteArray shipped = get(source("filemanager/data/system.txt"));
+    QByteArray shipped = readBytes(source("filemanager/data/system.txt"));
     shipped.replace("File::/mmc/mmca1\r\n", "File::" + card().toLocal8Bit() + "\r\n");
-    QCOMPARE(get(appDir() + "/system.txt"), shipped);
+    QCOMPARE(readBytes(appDir() + "/system.txt"), shipped);
     for (const char *name : {"setup.txt", "software.txt"})
-        QCOMPARE(get(appDir() + "/" + name), get(source("filemanager/data/") + name));
+        QCOMPARE(readBytes(appDir() + "/" + name), readBytes(source("filemanager/data/") + name));
     for (const char *tool : {"Edit", "Img", "sizes.sh", "unrar"})
         QVERIFY2(QFileInfo(appDir() + "/" + tool).isExecutable(), tool);
     QVERIFY(QFileInfo(path("phone/diska")).isDir()); // the places the tree lacked are made
@@ -198,7 +193,7 @@ void TestPackage::firstStartCopiesTheShippedSettings()
 
 void TestPackage::secondStartKeepsChangedSettings()
 {
-    QByteArray settings = get(appDir() + "/system.txt");
+    QByteArray settings = readBytes(appDir() + "/system.txt");
     QVERIFY(settings.contains("\r\nHide::0\r\n"));
     settings.replace("\r\nHide::0\r\n", "\r\nHide::1\r\n");
     put(appDir() + "/system.txt", settings);
@@ -207,8 +202,8 @@ void TestPackage::secondStartKeepsChangedSettings()
     QVERIFY(startFileManager({"--root", path("phone"), "--fullscreen"}));
     stopFileManager();
     settings.replace("\r\nwindow::0\r\n", "\r\nwindow::1\r\n"); // what --fullscreen stores
-    QCOMPARE(get(appDir() + "/system.txt"), settings);
-    QCOMPARE(get(appDir() + "/setup.txt"), QByteArray("mp3::/usr/bin/my-player\r\n"));
+    QCOMPARE(readBytes(appDir() + "/system.txt"), settings);
+    QCOMPARE(readBytes(appDir() + "/setup.txt"), QByteArray("mp3::/usr/bin/my-player\r\n"));
 }
 
 void TestPackage::newerPackageAddsOnlyWhatIsNew()
@@ -218,13 +213,13 @@ void TestPackage::newerPackageAddsOnlyWhatIsNew()
     const QString tree = path("newer");
     QVERIFY(runTool("dpkg-deb", {"-R", m_deb, tree}));
     const QString data = tree + "/usr/share/tarnel/";
-    QByteArray system = get(data + "system.txt");
+    QByteArray system = readBytes(data + "system.txt");
     QVERIFY(system.contains("\r\nCodec::2\r\n"));
     put(data + "system.txt",
         system.replace("\r\nCodec::2\r\n", "\r\nCodec::4\r\n") + "Volume::5\r\n");
-    put(data + "setup.txt", get(data + "setup.txt") + "mp3$ogg::/usr/bin/ogg-player\r\n");
-    put(data + "software.txt", get(data + "software.txt") + "Disk use::du.sh\r\n");
-    QByteArray control = get(tree + "/DEBIAN/control");
+    put(data + "setup.txt", readBytes(data + "setup.txt") + "mp3$ogg::/usr/bin/ogg-player\r\n");
+    put(data + "software.txt", readBytes(data + "software.txt") + "Disk use::du.sh\r\n");
+    QByteArray control = readBytes(tree + "/DEBIAN/control");
     QVERIFY(control.contains("\nVersion: 1.0\n"));
     put(tree + "/DEBIAN/control", control.replace("\nVersion: 1.0\n", "\nVersion: 1.1\n"));
     QVERIFY(runTool("dpkg-deb", {"--root-owner-group", "-b", tree, path("tarnel_1.1.deb")}));
@@ -232,14 +227,14 @@ void TestPackage::newerPackageAddsOnlyWhatIsNew()
 
     // The user has removed the extra that came with 1.0.
     put(appDir() + "/software.txt", QByteArray());
-    const QByteArray system10 = get(appDir() + "/system.txt");
-    const QByteArray setup10 = get(appDir() + "/setup.txt");
+    const QByteArray system10 = readBytes(appDir() + "/system.txt");
+    const QByteArray setup10 = readBytes(appDir() + "/setup.txt");
 
     QVERIFY(startFileManager({"--root", path("phone")}));
     stopFileManager();
-    QCOMPARE(get(appDir() + "/system.txt"), system10 + "Volume::5\r\n");
-    QCOMPARE(get(appDir() + "/setup.txt"), setup10 + "ogg::/usr/bin/ogg-player\r\n");
-    QCOMPARE(get(appDir() + "/software.txt"), QByteArray("Disk use::du.sh\r\n"));
+    QCOMPARE(readBytes(appDir() + "/system.txt"), system10 + "Volume::5\r\n");
+    QCOMPARE(readBytes(appDir() + "/setup.txt"), setup10 + "ogg::/usr/bin/ogg-player\r\n");
+    QCOMPARE(readBytes(appDir() + "/software.txt"), QByteArray("Disk use::du.sh\r\n"));
 }
 
 void TestPackage::environmentNamesTheFolders()

@@ -1,4 +1,5 @@
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,12 +50,6 @@ void put(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : missing;
 }
 
 } // namespace
@@ -169,10 +164,10 @@ void TestPrepareApp::settingsFiles()
     put(f.dest() + "/" + file, before);
 
     QCOMPARE(run(f), 0);
-    QCOMPARE(get(f.dest() + "/" + file), after);
+    QCOMPARE(readBytes(f.dest() + "/" + file), after);
     // A second start with the same package changes nothing more.
     QCOMPARE(run(f), 0);
-    QCOMPARE(get(f.dest() + "/" + file), after);
+    QCOMPARE(readBytes(f.dest() + "/" + file), after);
     QCOMPARE(QDir(f.dest()).entryList({".prepare-app.*"}, QDir::Hidden | QDir::Files),
              QStringList());
 }
@@ -199,12 +194,12 @@ void TestPrepareApp::programsAndTools()
         const QFileInfo fm(f.dest() + "/filemanager");
         QVERIFY(fm.isExecutable());
         QCOMPARE(fm.isSymLink(), link);
-        QCOMPARE(get(fm.filePath()), QByteArray("#!/bin/sh\n")); // the old one is replaced
+        QCOMPARE(readBytes(fm.filePath()), QByteArray("#!/bin/sh\n")); // the old one is replaced
         // A non-free unrar of the machine is preferred to the stand-in.
         const QString wantedUnrar = QFileInfo::exists("/usr/bin/unrar") ? "/usr/bin/unrar" : unrar;
-        QCOMPARE(get(f.dest() + "/unrar"), get(wantedUnrar));
+        QCOMPARE(readBytes(f.dest() + "/unrar"), readBytes(wantedUnrar));
         if (QFileInfo::exists("/usr/bin/unzip"))
-            QCOMPARE(get(f.dest() + "/unzip"), get("/usr/bin/unzip"));
+            QCOMPARE(readBytes(f.dest() + "/unzip"), readBytes("/usr/bin/unzip"));
     }
 
     // A program that is not there is an error, not a folder without it.
@@ -226,11 +221,11 @@ void TestPrepareApp::failedWriteKeepsTheFile()
     // No byte can be written: the settings stay whole, and the start fails.
     const int status = run(f, {"--link"}, "0");
     QVERIFY2(status != 0, qPrintable(QString::number(status)));
-    QCOMPARE(get(f.dest() + "/system.txt"), users);
+    QCOMPARE(readBytes(f.dest() + "/system.txt"), users);
 
     // The next start adds the key, and leaves no temporary file of the failed one behind.
     QCOMPARE(run(f, {"--link"}), 0);
-    QCOMPARE(get(f.dest() + "/system.txt"), users + "Hide::0\r\n");
+    QCOMPARE(readBytes(f.dest() + "/system.txt"), users + "Hide::0\r\n");
     QCOMPARE(QDir(f.dest()).entryList({".prepare-app.*"}, QDir::Hidden | QDir::Files),
              QStringList());
 }
@@ -242,7 +237,7 @@ void TestPrepareApp::setStoresEveryLineOfTheKey()
     put(f.shipped() + "/system.txt", "window::0\r\nHide::0\r\n");
     put(f.dest() + "/system.txt", "window::0\r\nHide::1\r\n::window::0\nwindows::0\r\n");
     QCOMPARE(run(f, {"--set", "window", "1"}), 0);
-    QCOMPARE(get(f.dest() + "/system.txt"),
+    QCOMPARE(readBytes(f.dest() + "/system.txt"),
              QByteArray("window::1\r\nHide::1\r\nwindow::1\nwindows::0\r\n"));
 }
 
