@@ -159,6 +159,33 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
     return out;
 }
 
+QStringList DirLister::subfolders(const QString &dir, bool *readable)
+{
+    QStringList names;
+    DIR *d = ::opendir(FileName::encode(dir).constData());
+    *readable = d != nullptr;
+    if (!d)
+        return names;
+    while (const dirent *de = ::readdir(d)) {
+        const char *n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        bool isDir = de->d_type == DT_DIR;
+        if (de->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = ::fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            names.append(FileName::decode(n));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
 QStringList DirLister::rowNames(const QString &absDir, Sort sort, bool hidden)
 {
     return rows(absDir, sort, hidden).names;

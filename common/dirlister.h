@@ -27,6 +27,11 @@ public:
     static QStringList entryList(const QString &dir, Sort sort, bool hidden);
     static Listing entries(const QString &dir, Sort sort, bool hidden);
 
+    // The folders in dir for the folder picker: hidden ones included, links left out,
+    // sorted by name ignoring case (names differing only in case in code-unit order).
+    // *readable tells whether dir could be listed at all.
+    static QStringList subfolders(const QString &dir, bool *readable);
+
     // The rows of the file lists: ".." first (except at "/", or when parentRow is false),
     // then entryList without "diskb".
     static QStringList rowNames(const QString &absDir, Sort sort, bool hidden);

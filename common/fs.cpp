@@ -43,11 +43,16 @@ bool isSymLink(const QString &path)
     return !path.isEmpty() && statPath(path, &st, false) && S_ISLNK(st.st_mode);
 }
 
-bool sameEntry(const QString &a, const QString &b)
+bool isReadable(const QString &path)
+{
+    return !path.isEmpty() && ::access(FileName::encode(path).constData(), R_OK) == 0;
+}
+
+bool sameEntry(const QString &a, const QString &b, bool followLinks)
 {
     struct stat sa, sb;
-    return !a.isEmpty() && !b.isEmpty() && statPath(a, &sa, true) && statPath(b, &sb, true)
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !a.isEmpty() && !b.isEmpty() && statPath(a, &sa, followLinks)
+        && statPath(b, &sb, followLinks) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool sameFileSystem(const QString &a, const QString &b)

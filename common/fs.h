@@ -26,10 +26,12 @@ inline bool isFile(const QString &path)
 // True when path names an entry at all, a dangling link included.
 bool exists(const QString &path);
 bool isSymLink(const QString &path);
+// True when this process may read what path names (a folder: list it).
+bool isReadable(const QString &path);
 
-// True when both paths name the same entry (same device and inode, links followed), as
-// "Music" and "music" do on a card that ignores case.
-bool sameEntry(const QString &a, const QString &b);
+// True when both paths name the same entry (same device and inode), as "Music" and "music"
+// do on a card that ignores case. Links are followed unless followLinks is false.
+bool sameEntry(const QString &a, const QString &b, bool followLinks = true);
 
 // True when both entries live on one file system (a rename moves one to the other); the
 // entry a is not followed when it is a link, folder b is.

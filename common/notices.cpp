@@ -14,22 +14,30 @@ void showDialog(QWidget *parent, const QString &text, const char *icon, const ch
 }
 
 bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
-          const char *noticeIcon)
+          const char *noticeIcon, const Check &check)
 {
     const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Exclamatory), question,
                                                  CN("OK   "), CN("Cancel"), QString(), 1);
     std::fprintf(stderr, "information() returned %d\n", pressed);
     if (pressed != 0)
         return false;
-    const Shell::Result result = Shell::run(command);
-    reportResult(parent, result, doneText, noticeIcon);
-    return result.ok();
+    return reportResult(parent, Shell::run(command), doneText, noticeIcon, check);
 }
 
-void reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
-                  const char *noticeIcon)
+bool reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
+                  const char *noticeIcon, const Check &check)
 {
-    showDialog(parent, result.ok() ? doneText : failureText(result), noticeIcon);
+    if (!result.ok()) {
+        showDialog(parent, failureText(result), noticeIcon);
+        return false;
+    }
+    const QString undone = check ? check() : QString();
+    if (!undone.isEmpty()) {
+        showDialog(parent, CN("Failed: ") + undone, noticeIcon);
+        return false;
+    }
+    showDialog(parent, doneText, noticeIcon);
+    return true;
 }
 
 QString failureText(const Shell::Result &result)

@@ -3,6 +3,7 @@
 #include "shell.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -16,18 +17,23 @@ inline constexpr const char *EmptyTrash = "Dialog_Empty_Trash.gif";
 void showDialog(QWidget *parent, const QString &text, const char *icon = Exclamatory,
                 const char *button = "OK   ");
 
-// Asks question (OK / Cancel); on OK runs command and shows doneText when it succeeded,
-// otherwise a notice that names the failure with the tool's first error line. The closing
-// notice carries noticeIcon, the window's own notice icon. Returns true when the command
-// ran and succeeded.
+// Looks, after a command that succeeded, whether its work really happened (rm -f succeeds
+// on a path that names nothing): the reason when it did not, else an empty string.
+using Check = std::function<QString()>;
+
+// Asks question (OK / Cancel); on OK runs command and shows doneText when it succeeded (and
+// check, if given, finds the work done), otherwise a notice that names the failure with the
+// tool's first error line or check's reason. The closing notice carries noticeIcon, the
+// window's own notice icon. Returns true when the command ran and its work is done.
 bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
-          const char *noticeIcon = Exclamatory);
+          const char *noticeIcon = Exclamatory, const Check &check = {});
 
 // The notice after a command that ran: doneText on success, the failure notice otherwise.
 // For callers that run their own commands (Shell::run) and owe the user the same report.
-// The failure text is "Failed: " + the tool's first error line (or "command error").
-void reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
-                  const char *noticeIcon = Exclamatory);
+// The failure text is "Failed: " + the tool's first error line (or "command error"), or
+// check's reason. Returns true when doneText was shown.
+bool reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
+                  const char *noticeIcon = Exclamatory, const Check &check = {});
 QString failureText(const Shell::Result &result);
 
 } // namespace Notices

@@ -183,10 +183,12 @@ bool recordOpener(const QString &command, const QString &path, QString *error)
     const QString extension = openerExtension(path);
     if (extension.isEmpty())
         return fail(error, QStringLiteral("the file has no extension"));
-    // Only a single plain extension may become a key: a file name holding "::", "$" or a
+    // Only a single plain extension may become a key: a file name holding ":", "$" or a
     // line break would otherwise set the opener of other types.
-    if (extension.contains(QStringLiteral("::")) || extension.contains(QLatin1Char('$'))
-        || breaksLine(extension) || breaksLine(command))
+    // A ":" at the end of the extension would join the "::" after it (song.mp3: records
+    // "mp3:::cmd", read back as the opener ":cmd" of mp3); a "::" in the command would cut it.
+    if (extension.contains(QLatin1Char(':')) || extension.contains(QLatin1Char('$'))
+        || breaksLine(extension) || breaksLine(command) || command.contains(QStringLiteral("::")))
         return fail(error, QStringLiteral("this extension or command cannot be recorded"));
     const QString fileName = QStringLiteral("setup.txt");
     QList<QByteArray> lines;

@@ -6,6 +6,7 @@
 #include "f_file_6_n.h"
 #include "f_login.h"
 #include "filecommands.h"
+#include "fs.h"
 #include "my_listbox.h"
 #include "my_widget_f4.h"
 #include "mydialog.h"
@@ -23,7 +24,6 @@
 #include "zpushbutton.h"
 
 #include <QCursor>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTime>
 #include <QTimer>
@@ -92,7 +92,7 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
     }
 
     m_file = iniRead(QStringLiteral("File"));
-    if (!m_file.isEmpty() && QFileInfo(m_file).isDir())
+    if (!m_file.isEmpty() && Fs::isDir(m_file))
         qListBox(m_file);
     else
         qListBox(Places::resolve(QString::fromLatin1(Places::Card)));
@@ -248,8 +248,7 @@ bool My_Widget::Fcmd(QString question, QString command, QString doneText)
 
 QString My_Widget::entryPath(const QString &name) const
 {
-    const QString dir = m_dir.absolutePath();
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+    return PathParts::join(m_dir.absolutePath(), name);
 }
 
 void My_Widget::disableSelectionItems()
@@ -271,7 +270,7 @@ void My_Widget::qListBox(QString path)
     disableSelectionItems();
 
     const QString target = path.startsWith(QLatin1Char('/')) ? path : entryPath(path);
-    if (!QFileInfo(target).isDir()) {
+    if (!Fs::isDir(target)) {
         shell(target);
         return;
     }
@@ -321,7 +320,7 @@ void My_Widget::itemClicked(UTIL_ListBoxItem *item)
             else
                 qListBox(n);
         } else if (m_click == QLatin1String("2")) {
-            if (QFileInfo(entryPath(n)).isFile() && n != m_lastName)
+            if (Fs::isFile(entryPath(n)) && n != m_lastName)
                 m_lastName = n;
             else
                 qListBox(n);
@@ -335,14 +334,14 @@ void My_Widget::itemClicked(UTIL_ListBoxItem *item)
 void My_Widget::isOpen()
 {
     const QString name = m_list->Istr();
-    const QFileInfo p(entryPath(name));
-    const bool file = p.isFile();
+    const Fs::Kind kind = Fs::kind(entryPath(name));
+    const bool file = kind == Fs::Kind::File;
     m_mainMenu->setItemEnabled(idMainExtract, file);
     m_fileMenu->setItemEnabled(idFileExtract, file);
     m_itemMenu->setItemEnabled(idOpenText, file);
     m_itemMenu->setItemEnabled(idOpenWith, file);
 
-    const bool entry = (file || p.isDir()) && !name.isEmpty() && name != QLatin1String("..");
+    const bool entry = (file || kind == Fs::Kind::Dir) && !name.isEmpty() && name != QLatin1String("..");
     for (int id :
          {idFileTar, idFileMtf, idFileMpkg, idFileCopy, idFileMove, idFileDelete, idFileRename})
         m_fileMenu->setItemEnabled(id, entry);

@@ -1,6 +1,7 @@
 #include "archives.h"
 
 #include "filecommands.h"
+#include "fs.h"
 #include "mydialog.h"
 #include "notices.h"
 #include "pathparts.h"
@@ -8,8 +9,6 @@
 #include "shell.h"
 #include "zmessagebox.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -62,7 +61,7 @@ bool Archives::unpack(const QString &path) const
 void Archives::extract(const QString &folder, const QString &name) const
 {
     const QString file = folder + QLatin1Char('/') + name;
-    if (!QFileInfo(file).isFile())
+    if (!Fs::isFile(file))
         return;
     const QString tail = file.right(4).toLower();
     if (tail == QLatin1String(".rar"))
@@ -177,8 +176,9 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
     const QString parent = tail.isEmpty() ? QStringLiteral("/") : tail;
     const QString ext = typeExtension(type);
     const QString archiveName = member + QLatin1Char('.') + ext;
-    const QString archiveFolder
-        = pressed == 0 ? QDir::cleanPath(middle + QStringLiteral("/..")) : dest;
+    const QString parentOfMiddle
+        = PathParts::parent(middle).isEmpty() ? QStringLiteral("/") : PathParts::parent(middle);
+    const QString archiveFolder = pressed == 0 ? parentOfMiddle : dest;
     if (!FileCommands::replaceAllowed(m_parent, archiveName, archiveFolder))
         return;
     QString command;
@@ -187,7 +187,7 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         command = QStringLiteral("tar -C ") + Shell::word(middle + QStringLiteral("/../"))
             + QStringLiteral(" -czf ") + Shell::word(middle + QLatin1Char('.') + ext)
             + QLatin1Char(' ') + tarMember(member + QLatin1Char('/'));
-        listed = QDir::cleanPath(middle + QStringLiteral("/.."));
+        listed = parentOfMiddle;
     } else {
         command = head + QLatin1Char(' ')
             + Shell::word(dest + QLatin1Char('/') + member + QLatin1Char('.') + ext)

@@ -31,18 +31,17 @@ bool EntryTransfer::replaces() const
     return Fs::exists(m_target) && !Fs::sameEntry(m_source, m_target);
 }
 
-// A name in the destination folder that nothing holds: hidden, marked as ours, and as long
-// as the file system allows.
-QString EntryTransfer::temporaryName(const char *role) const
+QString EntryTransfer::temporaryPath(const QString &folder, const QString &entryName,
+                                     const char *role)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (;;) {
         QByteArray name = QByteArray(".~tarnel-") + role + '.';
         for (int i = 0; i < 6; ++i)
             name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        name += '.' + FileName::encode(m_name);
+        name += '.' + FileName::encode(entryName);
         name.truncate(NameMax);
-        const QString path = PathParts::join(m_dest, FileName::decode(name));
+        const QString path = PathParts::join(folder, FileName::decode(name));
         if (!Fs::exists(path))
             return path;
     }
@@ -57,7 +56,7 @@ QString EntryTransfer::command() const
 
     // The old entry steps aside, the new one takes its name, and the old one goes last; if
     // the new one cannot take the name, the old one comes back.
-    const QString old = temporaryName("old");
+    const QString old = temporaryPath(m_dest, m_name, "old");
     const auto swapIn = [&](const QString &fresh) {
         return QStringLiteral("/bin/mv -T ") + w(m_target) + QLatin1Char(' ') + w(old)
             + QStringLiteral(" && { /bin/mv -T ") + w(fresh) + QLatin1Char(' ') + w(m_target)
@@ -70,7 +69,7 @@ QString EntryTransfer::command() const
         return swapIn(m_source) + QStringLiteral(" && /bin/rm -r -f ") + w(old);
     // Anything else is built whole under a temporary name first; a failure removes only that.
     // A move to another file system keeps what mv keeps there: times, modes, owners, links.
-    const QString fresh = temporaryName("new");
+    const QString fresh = temporaryPath(m_dest, m_name, "new");
     const QString build
         = (m_kind == Copy ? QStringLiteral("/bin/cp -r ") : QStringLiteral("/bin/cp -a "))
         + w(m_source) + QLatin1Char(' ') + w(fresh);
@@ -83,6 +82,15 @@ QString EntryTransfer::command() const
 Shell::Result EntryTransfer::run() const
 {
     return Shell::run(command());
+}
+
+QString EntryTransfer::undone() const
+{
+    if (!Fs::exists(m_target))
+        return CN("[") + m_name + CN("] is not in ") + m_dest;
+    if (m_kind == Move && Fs::exists(m_source) && !Fs::sameEntry(m_source, m_target, false))
+        return CN("[") + m_name + CN("] is still there");
+    return QString();
 }
 
 bool EntryTransfer::askReplace(QWidget *parent, const QString &name, const QString &dest)

@@ -26,13 +26,17 @@ public:
     // it replaces, the same tools building, swapping in and removing under temporary names.
     QString command() const;
     Shell::Result run() const;
+    // After a command that succeeded: why the entry is not where it should be, or "".
+    QString undone() const;
 
     // "[name] already exists in dest, replace it?": true for OK.
     static bool askReplace(QWidget *parent, const QString &name, const QString &dest);
 
-private:
-    QString temporaryName(const char *role) const;
+    // A free name in folder for a temporary stand-in of name: hidden, marked as ours by
+    // role ("new", "old", ...), as long as the file system allows.
+    static QString temporaryPath(const QString &folder, const QString &name, const char *role);
 
+private:
     Kind m_kind;
     QString m_source;
     QString m_dest;

@@ -2,13 +2,12 @@
 
 #include "entrytransfer.h"
 #include "f_file_edit.h"
+#include "fs.h"
 #include "mydialog.h"
 #include "notices.h"
 #include "pathparts.h"
 #include "settings.h"
 #include "shell.h"
-
-#include <QFileInfo>
 
 FileCommands::FileCommands(QWidget *parent, Lister list) : m_parent(parent), m_list(std::move(list))
 {
@@ -16,8 +15,7 @@ FileCommands::FileCommands(QWidget *parent, Lister list) : m_parent(parent), m_l
 
 bool FileCommands::entryExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return Fs::exists(path);
 }
 
 void FileCommands::newFolder(const QString &folder) const
@@ -26,17 +24,23 @@ void FileCommands::newFolder(const QString &folder) const
     bool found = false;
     for (int i = 0; i < 20 && !found; ++i) {
         suffix = i == 0 ? QString() : QStringLiteral("(%1)").arg(i);
-        found = !entryExists(folder + QLatin1Char('/') + CN("New Folder ") + suffix);
+        found = !entryExists(PathParts::join(folder, CN("New Folder ") + suffix));
     }
     if (!found)
         return;
     const QString name = F_File_Edit::getDirectory(CN("New Folder "), CN("New Folder ") + suffix);
     if (name.isNull())
         return;
-    const Shell::Result result
-        = Shell::run(QStringLiteral("/bin/mkdir ") + Shell::word(folder + QLatin1Char('/') + name));
-    Notices::reportResult(m_parent, result, CN("New folder [") + name + CN("] success"));
+    const QString path = PathParts::join(folder, name);
+    const Shell::Result result = Shell::run(QStringLiteral("/bin/mkdir ") + Shell::word(path));
+    Notices::reportResult(m_parent, result, CN("New folder [") + name + CN("] success"),
+                          Notices::Exclamatory, [&] { return missing(path, name); });
     m_list(folder);
+}
+
+QString FileCommands::missing(const QString &path, const QString &name)
+{
+    return Fs::exists(path) ? QString() : CN("[") + name + CN("] is not there");
 }
 
 // The ".." row names the parent folder: copying it would pour the parent's whole contents
@@ -53,16 +57,28 @@ void FileCommands::rename(const QString &folder, const QString &name) const
     const QString newName = F_File_Edit::getDirectory(CN("[") + name + CN("]Rename"), name);
     if (newName.isNull())
         return;
-    const QString target = folder + QLatin1Char('/') + newName;
-    // mv would replace that entry, or move the row into it when it is a folder.
-    if (entryExists(target)) {
+    const QString source = PathParts::join(folder, name);
+    const QString target = PathParts::join(folder, newName);
+    // mv would replace that entry, or move the row into it when it is a folder. On a card
+    // that ignores case, "Music" for "music" is the entry itself: that rename goes on, by way
+    // of a temporary name, as mv refuses to rename an entry to itself.
+    const bool sameEntry = Fs::sameEntry(source, target, false);
+    if (entryExists(target) && !sameEntry) {
         Notices::showDialog(m_parent, CN("[") + newName + CN("] already exists! "));
         return;
     }
-    const Shell::Result result
-        = Shell::run(QStringLiteral("/bin/mv ") + Shell::word(folder + QLatin1Char('/') + name)
-                     + QLatin1Char(' ') + Shell::word(target));
-    Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"));
+    QString command
+        = QStringLiteral("/bin/mv ") + Shell::word(source) + QLatin1Char(' ') + Shell::word(target);
+    if (sameEntry) {
+        const QString aside = Shell::word(EntryTransfer::temporaryPath(folder, name, "case"));
+        command = QStringLiteral("/bin/mv -T ") + Shell::word(source) + QLatin1Char(' ') + aside
+            + QStringLiteral(" && { /bin/mv -T ") + aside + QLatin1Char(' ') + Shell::word(target)
+            + QStringLiteral(" || { /bin/mv -T ") + aside + QLatin1Char(' ') + Shell::word(source)
+            + QStringLiteral("; false; }; }");
+    }
+    const Shell::Result result = Shell::run(command);
+    Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"),
+                          Notices::Exclamatory, [&] { return missing(target, newName); });
     m_list(folder);
 }
 
@@ -95,7 +111,8 @@ void FileCommands::transfer(int kind, const QString &folder, const QString &name
         return;
     Notices::Fcmd(m_parent,
                   CN("Set      ") + name + CN(move ? "Move  " : "Copy  ") + dest + CN("file?"),
-                  t.command(), name + CN(move ? "Move success  " : "Copy done     "));
+                  t.command(), name + CN(move ? "Move success  " : "Copy done     "),
+                  Notices::Exclamatory, [&t] { return t.undone(); });
     if (move)
         m_list(folder);
 }
@@ -104,8 +121,12 @@ void FileCommands::remove(const QString &folder, const QString &name) const
 {
     if (!isEntry(name))
         return;
+    const QString path = PathParts::join(folder, name);
+    // rm -f succeeds on a path that names nothing: done is what is gone.
     Notices::Fcmd(m_parent, CN("Really want delete [") + name + CN("] It will not recover!"),
-                  QStringLiteral("/bin/rm -f -r ") + Shell::word(folder + QLatin1Char('/') + name),
-                  name + CN("Delete done!  "));
+                  QStringLiteral("/bin/rm -f -r ") + Shell::word(path), name + CN("Delete done!  "),
+                  Notices::Exclamatory, [&] {
+                      return Fs::exists(path) ? CN("[") + name + CN("] is still there") : QString();
+                  });
     m_list(folder);
 }

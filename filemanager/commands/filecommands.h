@@ -28,6 +28,7 @@ public:
 
 private:
     void transfer(int kind, const QString &folder, const QString &name) const;
+    static QString missing(const QString &path, const QString &name); // "" when path is there
     static bool isEntry(const QString &name); // a real row, not "" or ".."
 
     QWidget *m_parent;

@@ -5,7 +5,6 @@
 #include "settings.h"
 #include "shell.h"
 
-#include <QDir>
 #include <QStringList>
 
 OpenByType::OpenByType(QWidget *parent, Lister list, const char *noticeIcon)
@@ -52,12 +51,30 @@ void OpenByType::open(const QString &path) const
 
 void OpenByType::showPicture(const QString &path) const
 {
-    Ini::write(QStringLiteral("ImgFile"), path);
-    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Img")) + QStringLiteral(" &"));
+    handOver(QStringLiteral("ImgFile"), path, QStringLiteral("Img"));
 }
 
 void OpenByType::openText(const QString &path) const
 {
-    Ini::write(QStringLiteral("TXTFile"), path);
-    Shell::run(Shell::word(QDir::currentPath() + QStringLiteral("/Edit")) + QStringLiteral(" &"));
+    handOver(QStringLiteral("TXTFile"), path, QStringLiteral("Edit"));
+}
+
+void OpenByType::handOver(const QString &key, const QString &path, const QString &program) const
+{
+    // system.txt holds one value a line and cuts a value at "::": such a path would reach
+    // the program as another file, which the user might then save over. Neither is started
+    // unless it will open exactly this file.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))
+        || path.contains(QStringLiteral("::"))) {
+        Notices::showDialog(m_parent, CN("Cant open path! "), m_noticeIcon);
+        return;
+    }
+    QString error;
+    if (!Ini::write(key, path, &error) || Ini::read(key) != path) {
+        Notices::showDialog(m_parent,
+                            CN("Failed: ") + (error.isEmpty() ? key + CN(" was not stored") : error),
+                            m_noticeIcon);
+        return;
+    }
+    Shell::run(Shell::word(Ini::appFile(program)) + QStringLiteral(" &"));
 }

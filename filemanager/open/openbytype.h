@@ -20,11 +20,15 @@ public:
 
     // Opens the file at path (its folder + "/" + its name) by its extension.
     void open(const QString &path) const;
-    // Hands path to Edit through TXTFile and starts Edit in the background.
+    // Hands path to Edit through TXTFile and starts Edit in the background; a path that
+    // system.txt cannot hold gives "Cant open path! " and starts nothing.
     void openText(const QString &path) const;
 
 private:
     void showPicture(const QString &path) const;
+    // Stores path under key and starts program of the application folder in the background;
+    // nothing starts when the path cannot be stored whole.
+    void handOver(const QString &key, const QString &path, const QString &program) const;
 
     QWidget *m_parent;
     Lister m_list;

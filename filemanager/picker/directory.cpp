@@ -1,16 +1,18 @@
 #include "directory.h"
 
 #include "directoryview.h"
+#include "dirlister.h"
+#include "filename.h"
+#include "fs.h"
 #include "settings.h"
 
-#include <QDir>
 #include <QPixmap>
 
 Directory::Directory(Directory *parent, const QString &name)
     : QTreeWidgetItem(QTreeWidgetItem::UserType), m_file(name), m_parent(parent),
       m_foldersOnly(parent->m_foldersOnly)
 {
-    m_readable = QDir(fullName()).isReadable();
+    m_readable = Fs::isReadable(fullName());
     // Icon and mark are set before the item joins the tree: a level of thousands of
     // folders then costs one insertion each and no repaint.
     m_pix = m_readable ? folderClosed : folderLocked;
@@ -22,7 +24,7 @@ Directory::Directory(DirectoryView *parent, const QString &name)
     : QTreeWidgetItem(QTreeWidgetItem::UserType), m_file(name), m_parent(nullptr),
       m_foldersOnly(parent->showDirsOnly())
 {
-    m_readable = QDir(fullName()).isReadable();
+    m_readable = Fs::isReadable(fullName());
     setup();
     parent->addTopLevelItem(this);
 }
@@ -74,11 +76,9 @@ void Directory::setOpen(bool open)
 
     DirectoryView *tree = view();
     if (open && childCount() == 0) {
-        QDir dir(fullName());
-        dir.setFilter(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-        dir.setSorting(QDir::Name | QDir::IgnoreCase);
-        const QStringList names = dir.entryList();
-        if (!dir.isReadable()) {
+        bool readable = false;
+        const QStringList names = DirLister::subfolders(fullName(), &readable);
+        if (!readable) {
             m_readable = false;
             m_expandable = false;
             setPixmap(folderLocked);
@@ -106,8 +106,10 @@ void Directory::setOpen(bool open)
 
 QVariant Directory::data(int column, int role) const
 {
+    // text(0) is the folder's exact name, which paths are built from; shown is its readable
+    // form.
     if (role == Qt::DisplayRole)
-        return text(column);
+        return column == 0 ? FileName::display(text(0)) : text(column);
     if (role == Qt::DecorationRole) {
         const QPixmap *p = pixmap(column);
         return p ? QVariant(*p) : QVariant();

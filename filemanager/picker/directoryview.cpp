@@ -44,16 +44,22 @@ DirectoryView::DirectoryView(QWidget *parent, const char *name, bool foldersOnly
     connect(this, &DirectoryView::returnPressed, this, &DirectoryView::slotFolderSelected);
 }
 
+// The folder's exact name: QTreeWidgetItem::text() gives the shown form (FileName::display).
+QString DirectoryView::nameOf(QTreeWidgetItem *item)
+{
+    return static_cast<Directory *>(item)->text(0);
+}
+
 QString DirectoryView::fullPath(QTreeWidgetItem *item) const
 {
     if (!item)
         return QString();
-    QString path = item->text(0);
+    QString path = nameOf(item);
     for (QTreeWidgetItem *up = item->parent(); up; up = up->parent()) {
         if (up->parent())
-            path = up->text(0) + QLatin1Char('/') + path;
+            path = nameOf(up) + QLatin1Char('/') + path;
         else
-            path = up->text(0) + path;
+            path = nameOf(up) + path;
     }
     return path;
 }
@@ -69,7 +75,7 @@ void DirectoryView::setDir(const QString &path)
     const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QTreeWidgetItem *item = topLevelItem(0);
     for (const QString &piece : pieces) {
-        while (item && item->text(0) != piece)
+        while (item && nameOf(item) != piece)
             item = itemBelow(item);
         if (!item)
             break;

@@ -35,6 +35,7 @@ protected:
 
 private:
     friend class Directory;
+    static QString nameOf(QTreeWidgetItem *item);
     void itemOpened(QTreeWidgetItem *item);
     void itemClosed(QTreeWidgetItem *item);
 

@@ -1,5 +1,6 @@
 #include "promptdialog.h"
 
+#include "filename.h"
 #include "modalseam.h"
 #include "settings.h"
 #include "zmultilineedit.h"
@@ -13,7 +14,8 @@ PromptDialog::PromptDialog(const QString &label, int height) : ZBaseDialog(nullp
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(label, this);
+    // A file name in the label may hold bytes that are not UTF-8 (FileName).
+    m_label = new QLabel(FileName::display(label), this);
     m_label->setObjectName(QStringLiteral("lp_d"));
     // The label carries file names; "<b>" in a name is part of the name, not markup.
     m_label->setTextFormat(Qt::PlainText);

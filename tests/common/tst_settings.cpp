@@ -576,6 +576,14 @@ void TestSettings::recordOpener_data()
     QTest::newRow("command holding a line break is refused")
         << QByteArray("txt::ed\n") << "p\ntxt::sh"
         << "/mmc/a.mp3" << QByteArray("txt::ed\n");
+    // "mp3:::/usr/bin/player" would read back as the opener ":/usr/bin/player" of mp3.
+    QTest::newRow("extension ending in : is refused")
+        << QByteArray("txt::ed\n") << "/usr/bin/player"
+        << "/mmc/song.mp3:" << QByteArray("txt::ed\n");
+    QTest::newRow("extension holding : is refused") << QByteArray("txt::ed\n") << "p"
+                                                    << "/mmc/a.m:p3" << QByteArray("txt::ed\n");
+    QTest::newRow("command holding :: is refused") << QByteArray("txt::ed\n") << "/usr/bin/p::x"
+                                                   << "/mmc/a.mp3" << QByteArray("txt::ed\n");
 }
 
 void TestSettings::recordOpener()

@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -159,6 +163,44 @@ private slots:
             QVERIFY(QDir(f.card + QStringLiteral("/b")).isEmpty());
         else
             QCOMPARE(readBytes(f.card + QStringLiteral("/b")), QByteArray("B"));
+    }
+
+    // On a card that ignores case (FAT, here through FUSE, with the card's own inode numbers
+    // as the kernel gives them), "Music.mp3" names the entry "music.mp3" itself: renaming one
+    // to the other is neither refused as "already exists" nor by mv as "the same file".
+    void caseOnlyRenameOnCardIgnoringCase()
+    {
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/sbin", "/usr/sbin"}).isEmpty()
+            || QStandardPaths::findExecutable("fusefat").isEmpty()
+            || !QFileInfo::exists("/dev/fuse"))
+            QSKIP("no FAT file system to be had here (dosfstools, fusefat, /dev/fuse)");
+        QTemporaryDir dir;
+        const QString image = dir.path() + "/card.img";
+        const QString card = dir.path() + "/card";
+        QVERIFY(QDir().mkdir(card));
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(4 << 20));
+        img.close();
+        if (QProcess::execute(QStandardPaths::findExecutable("mkfs.vfat", {"/sbin", "/usr/sbin"}),
+                              {image})
+                != 0
+            || QProcess::execute("fusefat", {"-o", "rw+,use_ino", image, card}) != 0)
+            QSKIP("cannot mount a FAT file system here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("fusermount", {"-u", card}); });
+        QFile song(card + "/music.mp3");
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write("song");
+        song.close();
+        QVERIFY2(QFileInfo::exists(card + "/MUSIC.MP3"), "the file system does not ignore case");
+
+        Fixture f;
+        ModalScript s;
+        s.name("Music.mp3").button(0);
+        f.cmd.rename(card, "music.mp3");
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().last(), QString("Rename file[Music.mp3] success"));
+        QCOMPARE(QDir(card).entryList(QDir::Files), QStringList {"Music.mp3"});
+        QCOMPARE(readBytes(card + "/Music.mp3"), QByteArray("song"));
     }
 
     void renameCancelled()
@@ -317,6 +359,47 @@ private slots:
         if (answer == 0)
             QCOMPARE(s.messages().last(), QStringLiteral("goneDelete done!  "));
         QCOMPARE(f.listed, QStringList {f.card});
+    }
+
+    // A tool's success is not taken on its word (rm -f succeeds on a path that names
+    // nothing): the done notice comes only for work that happened.
+    void doneOnlyWhenDone_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char *op : {"delete", "copy", "move", "rename", "new folder"})
+            QTest::newRow(op) << QString(op);
+    }
+
+    void doneOnlyWhenDone()
+    {
+        QFETCH(QString, op);
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/item"), "x");
+        const QString dest = f.tree.createDir(QStringLiteral("diska/dest"));
+        // Every command "succeeds" and does nothing.
+        Shell::setRecorder([&f](const QString &c) {
+            f.commands << c;
+            return false;
+        });
+        ModalScript s;
+        if (op == "delete") {
+            s.button(0).button(0);
+            f.cmd.remove(f.card, "item");
+        } else if (op == "copy" || op == "move") {
+            s.folder(dest).button(0).button(0);
+            op == "copy" ? f.cmd.copy(f.card, "item") : f.cmd.move(f.card, "item");
+        } else if (op == "rename") {
+            s.name("renamed").button(0);
+            f.cmd.rename(f.card, "item");
+        } else {
+            s.name("made").button(0);
+            f.cmd.newFolder(f.card);
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(f.commands.size(), 1);
+        const QString notice = s.messages().last();
+        QVERIFY2(notice.startsWith("Failed: "), qPrintable(notice));
+        QCOMPARE(readBytes(f.card + "/item"), QByteArray("x"));
     }
 
     void deleteOfParentRowDoesNothing()

@@ -1,9 +1,11 @@
 #include "asnobody.h"
 #include "directory.h"
 #include "directoryview.h"
+#include "filename.h"
 #include "modaldriver.h"
 #include "modalseam.h"
 #include "mydialog.h"
+#include "pathparts.h"
 #include "phonetree.h"
 #include "tarneltest.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidgetItemIterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +89,45 @@ private slots:
         QCOMPARE(first->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         QCOMPARE(tree.view.fullPath(card->child(4)),
                  t.path(QStringLiteral("mmc/mmca1/New Folder ")));
+    }
+
+    // "d\xff" is not UTF-8 and shows as "d\uFFFD", as its twin "d\xef\xbf\xbd" does: each is
+    // listed, opened and returned as the folder holds it.
+    void namesThatAreBytes()
+    {
+        PhoneTree t;
+        const QString card = t.path(QStringLiteral("mmc/mmca1"));
+        const QString raw = card + QLatin1Char('/') + FileName::decode("d\xff");
+        const QString utf8 = card + QLatin1Char('/') + FileName::decode("d\xef\xbf\xbd");
+        for (const auto &[folder, inside] :
+             {std::pair {raw, "in-raw"}, std::pair {utf8, "in-utf8"}}) {
+            QCOMPARE(::mkdir(FileName::encode(folder).constData(), 0755), 0);
+            QCOMPARE(::mkdir(FileName::encode(folder + "/" + inside).constData(), 0755), 0);
+        }
+        Tree tree;
+        Directory *top = tree.at(card);
+        QVERIFY(top);
+        QCOMPARE(top->childCount(), 2);
+        QVERIFY(static_cast<Directory *>(top->child(0))->text(0)
+                != static_cast<Directory *>(top->child(1))->text(0));
+        for (int i = 0; i < 2; ++i) {
+            Directory *d = static_cast<Directory *>(top->child(i));
+            const bool isRaw = d->text(0) == PathParts::last(raw);
+            QVERIFY(isRaw || d->text(0) == PathParts::last(utf8));
+            QCOMPARE(d->data(0, Qt::DisplayRole).toString(), QString::fromUtf8("d\uFFFD"));
+            QCOMPARE(tree.view.fullPath(d), isRaw ? raw : utf8);
+            QCOMPARE(d->text(1), QStringLiteral("Directory"));
+            d->setOpen(true);
+            QCOMPARE(childTexts(d), QStringList {isRaw ? "in-raw" : "in-utf8"});
+        }
+
+        ModalDriver driver({[&](QWidget *dialog) {
+            auto *view = dialog->findChild<DirectoryView *>(QStringLiteral("DirectoryView"));
+            QVERIFY(view);
+            view->setDir(raw);
+            QVERIFY(ModalDriver::press(dialog, QStringLiteral("SelectFolder")));
+        }});
+        QCOMPARE(MyDialog::getDirectory(), raw);
     }
 
     void readsEachFolderOnceWhenFirstOpened()

@@ -31,6 +31,8 @@ private slots:
     void openers();
     void pictureHandOverToImg();
     void openTextHandOverToEdit();
+    void refusedHandOver_data();
+    void refusedHandOver();
     void javaRunsKvm();
     void scriptRunsThroughRealShell();
     void cannotOpen_data();
@@ -238,6 +240,76 @@ void TestOpening::openTextHandOverToEdit()
     QVERIFY(choose(w, "item_menu", "OpenText "));
     QCOMPARE(m_ran, QStringList {Shell::word(tree.appDir() + "/Edit") + " &"});
     QCOMPARE(m_imgFileAtStart, QStringList {"|" + path});
+}
+
+// system.txt holds one value a line and cuts a value at "::": such a path would reach Img or
+// Edit as another file (which Edit might then save over), so neither starts.
+void TestOpening::refusedHandOver_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("picture holding ::") << "mmc/mmca1"
+                                        << "a::b.jpg"
+                                        << "Cant open path! ";
+    QTest::newRow("picture in a folder holding ::") << "mmc/mmca1/x::y"
+                                                    << "p.jpg"
+                                                    << "Cant open path! ";
+    QTest::newRow("picture holding a line break") << "mmc/mmca1"
+                                                  << "a\nb.jpg"
+                                                  << "Cant open path! ";
+    QTest::newRow("text holding ::") << "mmc/mmca1"
+                                     << "c::d.txt"
+                                     << "Cant open path! ";
+    QTest::newRow("text holding a carriage return") << "mmc/mmca1"
+                                                    << "e\rf.txt"
+                                                    << "Cant open path! ";
+    QTest::newRow("text ending in :") << "mmc/mmca1"
+                                      << "g.txt:"
+                                      << "";
+    QTest::newRow("no system.txt to hand it over") << "mmc/mmca1"
+                                                   << "n.txt"
+                                                   << "Failed: ";
+}
+
+void TestOpening::refusedHandOver()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    PhoneTree tree;
+    const QString path = tree.createFile(folder + "/" + name, "data");
+    tree.writeSystemTxt({{"ImgFile", "/old/picture.jpg"}, {"TXTFile", "/old/text.txt"}});
+    if (notice == "Failed: ")
+        QVERIFY(QFile::remove(tree.appDir() + "/system.txt"));
+    const bool text = !name.endsWith(".jpg");
+    QStringList shown;
+    ModalSeam::setHandler([&shown](const ModalRequest &r) {
+        shown << r.text;
+        return ModalAnswer {0, QString()};
+    });
+    My_Widget w;
+    w.qListBox(tree.path(folder));
+    w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(name)));
+    w.isOpen();
+    if (text)
+        QVERIFY(choose(w, "item_menu", "OpenText "));
+    else
+        w.Open();
+    if (notice.isEmpty()) {
+        // A single ":" is no trouble for the line: it is handed over whole.
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(Ini::read("TXTFile"), path);
+        QCOMPARE(m_ran.size(), 1);
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(notice), qPrintable(shown.first()));
+    QCOMPARE(m_ran, QStringList());
+    if (notice != "Failed: ") {
+        QCOMPARE(Ini::read("ImgFile"), QString("/old/picture.jpg"));
+        QCOMPARE(Ini::read("TXTFile"), QString("/old/text.txt"));
+    }
 }
 
 void TestOpening::javaRunsKvm()

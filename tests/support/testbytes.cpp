@@ -2,6 +2,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 QByteArray readBytes(const QString &path)
 {
@@ -19,4 +25,34 @@ QByteArray iconv(const QString &text, const char *to)
     p.closeWriteChannel();
     p.waitForFinished();
     return p.readAllStandardOutput();
+}
+
+QByteArray runTool(const QList<QByteArray> &argv)
+{
+    std::vector<char *> args;
+    for (const QByteArray &a : argv)
+        args.push_back(const_cast<char *>(a.constData()));
+    args.push_back(nullptr);
+    int out[2];
+    if (argv.isEmpty() || ::pipe(out) != 0)
+        return "<failed>";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray output;
+    char buffer[4096];
+    ssize_t n;
+    while (spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
+        return "<failed>";
+    return output;
 }
