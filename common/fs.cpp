@@ -3,6 +3,8 @@
 #include "filename.h"
 
 #include <QFile>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +101,36 @@ bool open(QFile &file, const QString &path, int openMode)
         return false;
     }
     return true;
+}
+
+bool openRegularFile(QFile &file, const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; O_NOCTTY keeps a terminal
+    // from becoming ours.
+    const int fd
+        = ::open(FileName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QString canonicalPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    char resolved[PATH_MAX];
+    if (!::realpath(FileName::encode(path).constData(), resolved))
+        return QString();
+    return FileName::decode(resolved);
 }
 
 } // namespace Fs

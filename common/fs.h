@@ -46,4 +46,12 @@ QDateTime lastModified(const QString &path);
 // fileName() stays empty.
 bool open(QFile &file, const QString &path, int openMode);
 
+// Opens the regular file at path (links followed) for reading. Anything else is refused
+// without waiting on it or reading from it: a folder, a FIFO, a device, a socket.
+bool openRegularFile(QFile &file, const QString &path);
+
+// The absolute path with every link, "." and ".." resolved (realpath); empty when path
+// names nothing.
+QString canonicalPath(const QString &path);
+
 } // namespace Fs

@@ -1,11 +1,38 @@
 #include "filebrowser.h"
 
+#include "dirlister.h"
+#include "filename.h"
+#include "fs.h"
+#include "pathparts.h"
 #include "res_icon_reader.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The entry's own name, bytes kept (FileName); the row shows FileName::display of it.
+constexpr int NameRole = Qt::UserRole;
+
+QString currentDir()
+{
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? FileName::decode(buffer) : QString();
+}
+
+bool canList(const QString &path)
+{
+    const int fd = ::open(FileName::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
 
 FileBrowser::FileBrowser(const QString &nameFilter, QWidget *parent, const char *name)
     : QListWidget(parent), m_nameFilter(nameFilter)
@@ -13,7 +40,7 @@ FileBrowser::FileBrowser(const QString &nameFilter, QWidget *parent, const char 
     if (name)
         setObjectName(QString::fromLatin1(name));
     setUniformItemSizes(true);
-    setDir(QDir::currentPath());
+    setDir(currentDir());
     connect(this, &QListWidget::currentRowChanged, this, &FileBrowser::itemHighlighted);
     connect(this, &QListWidget::itemActivated, this, &FileBrowser::itemSelected);
     connect(this, &QListWidget::itemClicked, this, &FileBrowser::itemClicked);
@@ -21,30 +48,51 @@ FileBrowser::FileBrowser(const QString &nameFilter, QWidget *parent, const char 
 
 void FileBrowser::setDir(const QString &path)
 {
-    QDir dir(path, QString(), QDir::Name | QDir::IgnoreCase, QDir::AllDirs);
-    dir.setNameFilters(QDir::nameFiltersFromString(m_nameFilter));
-    dir.setFilter(QDir::Dirs | QDir::AllDirs | QDir::Hidden);
-    if (!dir.exists() || !dir.isReadable())
+    // The entries by their bytes; QDir would miss names that are not UTF-8.
+    if (path.isEmpty() || !canList(path))
         return;
-    const QStringList folders = dir.entryList();
-    if (folders.isEmpty()) // even an empty folder lists "." and ".."; this one was unreadable
-        return;
-    dir.setFilter(QDir::Files | QDir::Hidden);
-    const QStringList files = dir.entryList();
+    QList<QRegularExpression> patterns;
+    for (const QString &p : m_nameFilter.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList folders {QStringLiteral("..")};
+    QStringList files;
+    for (const QString &name : DirLister::entryList(path, DirLister::ByName, true)) {
+        if (Fs::isDir(PathParts::join(path, name))) {
+            folders << name;
+            continue;
+        }
+        // Matched on the name as shown: a kept byte is no valid text for the expression.
+        const QString shown = FileName::display(name);
+        for (const QRegularExpression &re : patterns) {
+            if (re.match(shown).hasMatch()) {
+                files << name;
+                break;
+            }
+        }
+    }
 
     RES_ICON_Reader reader;
     const QIcon folderIcon(reader.getIcon(QStringLiteral("FMMS_Personal_Folder_S.gif")));
     const QIcon fileIcon(reader.getIcon(QStringLiteral("FMMS_Personal_File_S.gif")));
     setUpdatesEnabled(false);
     clear();
-    for (const QString &folder : folders) {
-        if (folder != QLatin1String("."))
-            addItem(new QListWidgetItem(folderIcon, folder));
+    for (const QStringList *names : {&folders, &files}) {
+        for (const QString &name : *names) {
+            auto *row = new QListWidgetItem(names == &folders ? folderIcon : fileIcon,
+                                            FileName::display(name));
+            row->setData(NameRole, name);
+            addItem(row);
+        }
     }
-    for (const QString &file : files)
-        addItem(new QListWidgetItem(fileIcon, file));
     setUpdatesEnabled(true);
-    m_currentPath = dir.canonicalPath();
+    const QString canonical = Fs::canonicalPath(path);
+    m_currentPath = canonical.isEmpty() ? path : canonical;
+}
+
+QString FileBrowser::nameOf(const QListWidgetItem *row)
+{
+    return row ? row->data(NameRole).toString() : QString();
 }
 
 // The phone's centre key walks like Return does.
@@ -67,9 +115,7 @@ void FileBrowser::mouseReleaseEvent(QMouseEvent *e)
 
 QString FileBrowser::pathOf(const QString &name) const
 {
-    if (m_currentPath.endsWith(QLatin1Char('/')))
-        return m_currentPath + name;
-    return m_currentPath + QLatin1Char('/') + name;
+    return name.isEmpty() ? m_currentPath : PathParts::join(m_currentPath, name);
 }
 
 void FileBrowser::itemHighlighted(int index)
@@ -77,8 +123,8 @@ void FileBrowser::itemHighlighted(int index)
     // Clearing the list for a new listing reports "no row"; that is no highlight.
     if (index < 0 || index >= count())
         return;
-    const QString path = pathOf(item(index)->text());
-    if (QFileInfo(path).isFile()) {
+    const QString path = pathOf(nameOf(item(index)));
+    if (Fs::isFile(path)) {
         m_selectedFile = path;
         emit picked(path);
         emit isFilePicked(true);
@@ -90,18 +136,18 @@ void FileBrowser::itemHighlighted(int index)
 
 void FileBrowser::itemSelected(QListWidgetItem *item)
 {
-    walk(item ? item->text() : QString());
+    walk(nameOf(item));
 }
 
 void FileBrowser::itemClicked(QListWidgetItem *item)
 {
-    walk(item ? item->text() : QString());
+    walk(nameOf(item));
 }
 
 // A tap beside the rows names no entry: the path is the folder itself, listed again.
 void FileBrowser::walk(const QString &name)
 {
     const QString path = pathOf(name);
-    if (QFileInfo(path).isDir())
+    if (Fs::isDir(path))
         setDir(path);
 }

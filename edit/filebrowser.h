@@ -16,6 +16,8 @@ public:
     QString nameFilter() const { return m_nameFilter; }
     QString currentPath() const { return m_currentPath; }
     QString selectedFile() const { return m_selectedFile; }
+    // The entry's own name in a row, bytes kept (FileName); the row shows it for display.
+    static QString nameOf(const QListWidgetItem *row);
 
 signals:
     void isFilePicked(bool picked);

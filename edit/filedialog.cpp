@@ -1,7 +1,10 @@
 #include "filedialog.h"
 
 #include "filebrowser.h"
+#include "filename.h"
+#include "fs.h"
 #include "modalseam.h"
+#include "pathparts.h"
 #include "places.h"
 #include "qpopupmenu.h"
 #include "settings.h"
@@ -14,13 +17,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 const char *const FileDialog::NameFilter
     = "*.cfg *.dhm *.ini *.lin *.phm *.sh *.txt *.htm *.html *.xml";
@@ -31,15 +32,10 @@ namespace {
 // the phone's file systems refuse.
 const char *const NameCharacters = "[^\\n\\r?/<>\\\\:\"*]";
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 bool isUnderSystemFolder(const QString &path)
 {
     const QString resolved = Places::resolve(QString::fromLatin1(Places::System));
-    const QString canonical = QFileInfo(resolved).canonicalFilePath();
+    const QString canonical = Fs::canonicalPath(resolved);
     for (const QString &folder : {resolved, canonical}) {
         if (!folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/'))))
             return true;
@@ -144,9 +140,9 @@ bool FileDialog::answeredBySeam()
     if (!answer)
         return false;
     if (!answer->text.isNull()) {
-        const QFileInfo chosen(answer->text);
-        setDir(chosen.absolutePath());
-        nameEdit->setText(chosen.fileName());
+        setDir(PathParts::parent(answer->text));
+        m_pickedName = PathParts::last(answer->text);
+        nameEdit->setText(FileName::display(m_pickedName));
         result = 1;
     }
     return true;
@@ -186,7 +182,11 @@ void FileDialog::setDir(const QString &path)
 
 QString FileDialog::getFileName() const
 {
-    return joinPath(browser->currentPath(), nameEdit->text().simplified());
+    // A highlighted name is the entry's own, blanks and bytes as they are; only a typed one
+    // has its white space folded.
+    const QString typed = nameEdit->text();
+    const bool picked = !m_pickedName.isNull() && typed == FileName::display(m_pickedName);
+    return PathParts::join(browser->currentPath(), picked ? m_pickedName : typed.simplified());
 }
 
 QString FileDialog::getFilePath() const
@@ -214,7 +214,8 @@ void FileDialog::selectMenu(int id)
 void FileDialog::filePicked(bool picked)
 {
     QListWidgetItem *current = browser->currentItem();
-    nameEdit->setText(picked && current ? current->text() : QString());
+    m_pickedName = picked && current ? FileBrowser::nameOf(current) : QString();
+    nameEdit->setText(FileName::display(m_pickedName));
     dialogMenu->setItemEnabled(deleteItem, picked);
 }
 
@@ -231,10 +232,10 @@ void FileDialog::deleteFile()
         question.prepend(tr("<qt><p>I'am <b>not responsible for any damage</b> you made on your "
                             "phone!</p></qt>"));
     }
-    if (target.isEmpty() || !QFileInfo::exists(target))
+    if (target.isEmpty() || !Fs::exists(target))
         return;
     const int answer = ZMessageBox::information(this, QStringLiteral("Dialog_Empty_Trash.gif"),
                                                 question, CN("Delete"), CN("Cancel"), QString(), 1);
-    if (answer == 0 && QFile::remove(target))
+    if (answer == 0 && ::unlink(FileName::encode(target).constData()) == 0)
         browser->setDir(browser->currentPath());
 }

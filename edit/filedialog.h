@@ -24,7 +24,8 @@ public:
     // Shows the dialog and waits in a nested event loop until it ends; 1 accepted, 0 not.
     int exec();
     void setDir(const QString &path);
-    // currentPath, "/" and the typed name with its white space simplified.
+    // currentPath, "/" and the name: a highlighted file's own name, or the typed name with
+    // its white space simplified.
     QString getFileName() const;
     QString getFilePath() const;
 
@@ -59,4 +60,6 @@ private:
     int cardItem;
     int setupItem;
     QPointer<QEventLoop> m_loop;
+    // The name of the file last highlighted, bytes kept; null when a folder was.
+    QString m_pickedName;
 };

@@ -2,9 +2,10 @@
 
 #include "encodingtable.h"
 #include "filedialog.h"
+#include "fs.h"
 #include "qpopupmenu.h"
 #include "settings.h"
-#include "textfeeder.h"
+#include "textloader.h"
 #include "util_cst.h"
 #include "zmessagebox.h"
 #include "zmultilineedit.h"
@@ -12,7 +13,6 @@
 #include "zscrollview.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTextCodec>
 
@@ -35,8 +35,8 @@ TextEditor::TextEditor(bool editorMode, QWidget *parent, const char *name, Qt::W
     sv->addChild(edit, 1);
     edit->setEdited(false);
     setContentWidget(sv);
-    feeder = new TextFeeder(edit, this);
-    connect(feeder, &TextFeeder::finished, this, &TextEditor::textLoaded);
+    loader = new TextLoader(edit, this);
+    connect(loader, &TextLoader::finished, this, &TextEditor::loadFinished);
 
     auto *cst
         = new UTIL_CST(this, CN("Save"), QStringLiteral("CST_Menu"), QStringLiteral("CST_Exit"));
@@ -112,14 +112,23 @@ void TextEditor::menuSelect(int id)
 
 void TextEditor::load(QString path)
 {
-    TextFile::Content content;
-    if (!TextFile::read(path, F_codec, &content)) {
+    const QString own = std::exchange(m_ownFile, path);
+    if (!loader->start(path, F_codec)) {
+        m_ownFile = own; // the text is still the one it was
         ZMessageBox::timerMessage(this, ErrorIcon, CN("Fail to open "), 1, 1);
-        return;
     }
-    m_layout = content.layout;
-    m_readLossless = content.lossless;
-    feeder->start(std::move(content.text));
+}
+
+void TextEditor::loadFinished()
+{
+    m_layout = loader->layout();
+    m_readExact = loader->exact();
+    if (!loader->readWhole()) {
+        // Only part of the file is in the field: saving it must not replace the file unasked.
+        m_ownFile.clear();
+        ZMessageBox::timerMessage(this, ErrorIcon, CN("Fail to open "), 1, 1);
+    }
+    emit textLoaded();
 }
 
 void TextEditor::loads(QString path)
@@ -129,16 +138,17 @@ void TextEditor::loads(QString path)
     load(path);
 }
 
-// "Save" writes first; when that write failed, or the user kept the text rather than
-// lose characters, the caller must not go on and drop the text.
+// "Save" writes first; unless the text was written, the caller must not go on and drop it:
+// the save dialog was cancelled, the user refused to replace a file or to lose characters,
+// or the write failed. Cancel is the button the centre key chooses.
 bool TextEditor::askChanges()
 {
     const int answer
         = ZMessageBox::information(this, WaitingIcon, CN("FileHas Change.Save changes?"),
-                                   CN("Save"), CN("Discard"), CN("Cancel"), 1);
+                                   CN("Save"), CN("Discard"), CN("Cancel"), 2);
     if (answer == 0) {
         save();
-        return m_saveOutcome != SaveOutcome::Failed && m_saveOutcome != SaveOutcome::Kept;
+        return m_saveOutcome == SaveOutcome::Written;
     }
     return answer == 1;
 }
@@ -150,10 +160,10 @@ void TextEditor::save()
         showSaveDialog();
         return;
     }
-    // A name whose file the user refused to replace is asked about again, not overwritten.
-    askReplace = fileName == m_declinedName;
+    // Only the file the text was read from (or written to) is replaced without asking: not
+    // one the user refused to replace, nor one that could not be read.
+    askReplace = fileName != m_ownFile;
     saveAs(fileName);
-    // Only this write skips the question: after a failed one "Save as  " must still ask.
     askReplace = true;
 }
 
@@ -174,20 +184,22 @@ void TextEditor::showSaveDialog()
 void TextEditor::saveAs(const QString &path)
 {
     m_saveOutcome = SaveOutcome::NotWritten;
-    if (askReplace && QFileInfo::exists(path)) {
+    if (askReplace && Fs::exists(path)) {
         const int answer = ZMessageBox::information(this, WaitingIcon, CN("FileExist.Replace?    "),
                                                     CN("Replace"), CN("Cancel"), QString(), 1);
         if (answer != 0) {
             // Not replacing leaves the text unsaved: a close must not drop it.
             m_saveOutcome = SaveOutcome::Kept;
-            m_declinedName = path;
             return;
         }
     }
-    feeder->finish();
-    bool lossless = false;
-    const QByteArray bytes = TextFile::encode(edit->text(), F_codec, m_layout, &lossless);
-    if (!lossless || !m_readLossless) {
+    loader->finish(); // the whole text, and how the file was laid out
+    TextFile::Writer writer(F_codec, m_layout);
+    loader->writeTo(writer);
+    const QByteArray bytes = writer.take();
+    // Characters the encoding cannot hold, or bytes of the file the text read does not give
+    // back (even unchanged): the file would not hold what it held and what was typed.
+    if (!writer.lossless() || !m_readExact) {
         const int answer = ZMessageBox::information(
             this, WaitingIcon, CN("Some chars will be lost in this code.Save anyway?"), CN("Save"),
             CN("Cancel"), QString(), 1);
@@ -203,9 +215,9 @@ void TextEditor::saveAs(const QString &path)
         return;
     }
     askReplace = true;
-    m_declinedName.clear();
+    m_ownFile = path;
     edit->setEdited(false);
-    m_readLossless = true;
+    m_readExact = true; // the file now holds exactly what the text gives
     m_saveOutcome = SaveOutcome::Written;
     ZMessageBox::timerMessage(this, QStringLiteral("Dialog_Complete.gif"), CN("Save success "), 1,
                               1);
@@ -215,9 +227,9 @@ void TextEditor::toggleWordWrap()
 {
     const bool wrap = iniRead(QStringLiteral("newline")) == QLatin1String("0");
     iniWrite(QStringLiteral("newline"), wrap ? QStringLiteral("1") : QStringLiteral("0"));
+    // Only the wrapping changes: the text, typed or not, stays as it is.
     edit->setWordWrap(wrap ? 1 : 0);
     mainMenu->setItemChecked(wrapItem, wrap);
-    load(fileName);
 }
 
 void TextEditor::toggleFullScreen()

@@ -5,7 +5,7 @@
 
 class QPopupMenu;
 class QTextCodec;
-class TextFeeder;
+class TextLoader;
 class ZMultiLineEdit;
 class ZScrollView;
 
@@ -41,16 +41,18 @@ private slots:
 
 private:
     // What became of the last attempt to save.
-    // Kept: the user refused to lose characters; Failed: the file could not be written.
+    // Kept: the user refused to replace a file or to lose characters; Failed: the file
+    // could not be written.
     enum class SaveOutcome { Written, NotWritten, Kept, Failed };
 
     bool askChanges(); // the unsaved-changes question; true when the caller may go on
+    void loadFinished();
     void toggleWordWrap();
     void toggleFullScreen();
 
     ZScrollView *sv;
     ZMultiLineEdit *edit;
-    TextFeeder *feeder;
+    TextLoader *loader;
     QString fileName;
     QString lastDir;
     bool askReplace = true;
@@ -63,8 +65,10 @@ private:
     QPopupMenu *mainMenu;
     QPopupMenu *codeMenu;
 
-    TextFile::Layout m_layout; // line ends and mark of the file as read
-    bool m_readLossless = true; // the text read gives the file's bytes again
+    TextFile::Layout m_layout; // line ends and marks of the file as read
+    bool m_readExact = true; // written back unchanged, the text gives the file's bytes
     SaveOutcome m_saveOutcome = SaveOutcome::NotWritten;
-    QString m_declinedName; // the file the user last refused to replace
+    // The file the text was read from or last written to: "Save file" replaces only it
+    // without asking. Empty while the text belongs to no file.
+    QString m_ownFile;
 };

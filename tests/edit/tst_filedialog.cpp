@@ -1,11 +1,14 @@
 #include "filebrowser.h"
 #include "filedialog.h"
+#include "filename.h"
+#include "fs.h"
 #include "modaldriver.h"
 #include "modalseam.h"
 #include "phonescreen.h"
 #include "phonetree.h"
 #include "qpopupmenu.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 #include "zmultilineedit.h"
 #include "zpushbutton.h"
 
@@ -13,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -205,6 +210,71 @@ private slots:
         QCOMPARE(d.browser->selectedFile(), QString());
     }
 
+    // A highlighted file's name is its own: blanks as they are. Typing after it makes it a
+    // typed name again, whose white space is folded.
+    void highlightedNameKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two blanks") << "my  notes.txt";
+        QTest::newRow("leading blank") << " lead.txt";
+        QTest::newRow("tab") << "tab\tname.txt";
+    }
+    void highlightedNameKept()
+    {
+        QFETCH(QString, name);
+        PhoneTree tree;
+        tree.createFile(QStringLiteral("diska/") + name, "x");
+        tree.createFile(QStringLiteral("diska/") + name.simplified(), "y");
+        Dialog d;
+        d.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.dialog));
+        d.highlight(name);
+        const QString folder = canonical(tree.path("diska")) + QLatin1Char('/');
+        QCOMPARE(d.dialog->getFileName(), folder + name);
+        d.name->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.name, QStringLiteral("x"));
+        QCOMPARE(d.dialog->getFileName(), folder + (name + QStringLiteral("x")).simplified());
+    }
+
+    // Names that are not UTF-8 are listed, walked into, chosen and deleted by their bytes;
+    // the rows show them readably (U+FFFD for the bytes), beside a UTF-8 name that looks alike.
+    void namesAsBytes()
+    {
+        PhoneTree tree;
+        const QByteArray diska = QFile::encodeName(tree.path("diska"));
+        const QString shown = QString::fromUtf8("a\uFFFD.txt");
+        tree.createFile(QStringLiteral("diska/") + shown, "utf-8");
+        for (const QByteArray &dir : {diska + "/d\xfe"})
+            QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        for (const QByteArray &file : {diska + "/a\xff.txt", diska + "/d\xfe/in.txt"}) {
+            FILE *f = std::fopen(file.constData(), "wb");
+            QVERIFY(f);
+            std::fputs("raw", f);
+            std::fclose(f);
+        }
+        Dialog d;
+        QCOMPARE(rows(d.browser), QStringList({"..", QString::fromUtf8("d\uFFFD"), shown, shown}));
+        const QString raw = FileName::decode(diska + "/a\xff.txt");
+        d.browser->setCurrentRow(2);
+        QCOMPARE(d.name->text(), shown);
+        QCOMPARE(d.dialog->getFileName(), raw);
+        QCOMPARE(d.browser->selectedFile(), raw);
+        d.browser->setCurrentRow(3);
+        QCOMPARE(d.dialog->getFileName(), tree.path("diska/") + shown);
+
+        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
+        d.browser->setCurrentRow(2);
+        d.choose(QStringLiteral("Delete"));
+        QCOMPARE(readBytes(tree.path("diska/") + shown), QByteArray("utf-8"));
+        QCOMPARE(rows(d.browser), QStringList({"..", QString::fromUtf8("d\uFFFD"), shown}));
+        QVERIFY(!Fs::exists(raw));
+
+        d.browser->setCurrentRow(1);
+        QTest::keyClick(d.browser, Qt::Key_Return);
+        QCOMPARE(d.dialog->getFilePath(), FileName::decode(diska + "/d\xfe"));
+        QCOMPARE(rows(d.browser), QStringList({"..", "in.txt"}));
+    }
+
     void typedName_data()
     {
         QTest::addColumn<QString>("typed");
@@ -353,6 +423,7 @@ private slots:
         QCOMPARE(asked.text, warned ? Warning + Question : Question);
         QCOMPARE(asked.icon, QStringLiteral("Dialog_Empty_Trash.gif"));
         QCOMPARE(asked.buttons, QStringList({"Delete", "Cancel"}));
+        QCOMPARE(asked.defaultButton, 1); // the centre key alone deletes nothing
         QCOMPARE(QFile::exists(file), !removed);
         QCOMPARE(rows(d.browser).contains(QStringLiteral("old.txt")), !removed);
         QVERIFY(rows(d.browser).contains(QStringLiteral("keep.txt")));

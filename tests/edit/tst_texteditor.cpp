@@ -1,9 +1,14 @@
+#include "filebrowser.h"
 #include "filedialog.h"
+#include "filename.h"
+#include "fs.h"
+#include "fulldisk.h"
 #include "modaldriver.h"
 #include "modalseam.h"
 #include "phonescreen.h"
 #include "phonetree.h"
 #include "qpopupmenu.h"
+#include "settings.h"
 #include "tarneltest.h"
 #include "testbytes.h"
 #include "texteditor.h"
@@ -18,8 +23,11 @@
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,21 +179,34 @@ struct Fixture {
     QString file;
 };
 
-// Sets a file-size limit for its lifetime, so that writes beyond it fail half-way.
-class FileSizeLimit {
+// Runs a block as an ordinary user when the test runs as root, so that permissions count:
+// the phone tree and system.txt are opened to others meanwhile, the file given is not.
+class AsOrdinaryUser {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    AsOrdinaryUser(const PhoneTree &tree, const QString &privateFile)
     {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
+        if (geteuid() != 0)
+            return;
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+            | QFile::ExeOther;
+        for (const QString &dir : {QFileInfo(tree.appDir()).path(), tree.appDir(), tree.root(),
+                                   QFileInfo(privateFile).path()})
+            QFile::setPermissions(dir, open);
+        QFile::setPermissions(tree.appDir() + QStringLiteral("/system.txt"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QFile::setPermissions(privateFile, QFile::ReadOwner | QFile::WriteOwner);
+        // The group too: root's group would otherwise grant what the file's group is given.
+        m_switched = setegid(65534) == 0 && seteuid(65534) == 0;
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot become root again");
+    }
+    bool switched() const { return m_switched; }
 
 private:
-    rlimit m_saved {};
+    bool m_switched = false;
 };
 
 } // namespace
@@ -281,8 +302,16 @@ private slots:
                               << QByteArray("BIG5") << QByteArray();
         QTest::newRow("UTF-8") << "4" << QString::fromUtf8("Grüße 中文 😀\n") << QByteArray("UTF-8")
                                << QByteArray("UTF-8") << QByteArray();
-        QTest::newRow("UTF-16") << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16")
-                                << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+        // A UTF-16 file keeps its byte order and its mark or its lack of one.
+        QTest::newRow("UTF-16 big-endian")
+            << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16BE")
+            << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF");
+        QTest::newRow("UTF-16 little-endian")
+            << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16LE")
+            << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+        QTest::newRow("UTF-16 without mark")
+            << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16LE")
+            << QByteArray("UTF-16LE") << QByteArray();
     }
     void encodingRoundTrip()
     {
@@ -291,7 +320,7 @@ private slots:
         QFETCH(QByteArray, readName);
         QFETCH(QByteArray, writtenName);
         QFETCH(QByteArray, mark);
-        Fixture f(iconv(text, readName.constData()), {{QStringLiteral("Codec"), codec}});
+        Fixture f(mark + iconv(text, readName.constData()), {{QStringLiteral("Codec"), codec}});
         script();
         Editor e;
         QCOMPARE(e.text(), text);
@@ -376,6 +405,103 @@ private slots:
         QCOMPARE(question.text, ChangesQuestion);
         QCOMPARE(question.icon, QStringLiteral("Dialog_Waiting.gif"));
         QCOMPARE(question.buttons, QStringList({"Save", "Discard", "Cancel"}));
+        // One press of the centre key keeps the text.
+        QCOMPARE(question.defaultButton, 2);
+    }
+
+    // Closing a text that has no file yet: "Save", then Back in the save dialog. Nothing was
+    // saved, so the window stays with the text; the next close asks again.
+    void cancelledSaveDialogKeepsTheWindow()
+    {
+        PhoneTree tree;
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), QString()}});
+        script({button(0), chooseFile(QString()), button(2)});
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("draft"));
+        QVERIFY(!e.window->close());
+        QVERIFY(e.window->isVisible());
+        QCOMPARE(e.text(), QStringLiteral("draft"));
+        QVERIFY(e.edit->edited());
+        QVERIFY(!e.window->close());
+        QCOMPARE(asked(),
+                 QStringList({timer(QStringLiteral("Fail to open ")), message(ChangesQuestion),
+                              QStringLiteral("savefile: Save"), message(ChangesQuestion)}));
+    }
+
+    // A file that exists but was not read is replaced by "Save file" only after the replace
+    // question; Cancel leaves it as it is.
+    void unreadFileIsNotReplacedBlindly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("dangling link") << "link";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+    void unreadFileIsNotReplacedBlindly()
+    {
+        QFETCH(QString, kind);
+        PhoneTree tree;
+        const QString path = tree.path("diska/text.txt");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(tree.path("diska/gone.txt"), path));
+        else
+            tree.createFile(QStringLiteral("diska/text.txt"), "secret");
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), path}});
+        script({button(1)});
+        std::unique_ptr<Editor> e;
+        if (kind == QLatin1String("unreadable")) {
+            // The owner may read it; the user running Edit may not.
+            AsOrdinaryUser user(tree, path);
+            if (geteuid() == 0)
+                QSKIP("cannot drop root rights to make a file unreadable");
+            e = std::make_unique<Editor>();
+        } else {
+            e = std::make_unique<Editor>();
+        }
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Fail to open "))}));
+        type(e->edit, QStringLiteral("typed"));
+        e->choose(QStringLiteral("Save file"));
+        QCOMPARE(asked().mid(1), QStringList({message(ReplaceQuestion)}));
+        QCOMPARE(ModalSeam::asked().at(1).defaultButton, 1);
+        QCOMPARE(Fs::kind(path),
+                 kind == QLatin1String("fifo")       ? Fs::Kind::Other
+                     : kind == QLatin1String("link") ? Fs::Kind::Missing
+                                                     : Fs::Kind::File);
+        if (kind == QLatin1String("unreadable"))
+            QCOMPARE(readBytes(path), QByteArray("secret"));
+        QVERIFY(e->edit->edited());
+    }
+
+    // TXTFile naming anything but a regular file gives "Fail to open " at once: neither a
+    // wait for a FIFO's writer nor a read without end. Should Edit hang, the alarm ends it.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        PhoneTree tree;
+        QString path = tree.path("diska/named.txt");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            tree.createDir(QStringLiteral("diska/named.txt"));
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), path}});
+        script();
+        alarm(20);
+        Editor e;
+        alarm(0);
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Fail to open "))}));
+        QCOMPARE(e.text(), QString());
+        QVERIFY(!e.edit->edited());
     }
 
     // A UTF-16 file read as GBK, then the encoding is switched to UTF-16.
@@ -447,7 +573,7 @@ private slots:
         QCOMPARE(e.checked(QStringLiteral("Word wrap ")), wraps);
     }
 
-    // Word wrap reads the file again without asking, dropping changes.
+    // Word wrap changes only the wrapping: typing not yet saved stays, still marked.
     void wordWrapToggle_data()
     {
         QTest::addColumn<QString>("newline");
@@ -463,18 +589,24 @@ private slots:
     {
         QFETCH(QString, newline);
         QFETCH(QString, stored);
-        Fixture f(iconv(Chinese, "GBK"), {{QStringLiteral("newline"), newline}});
+        const QByteArray old = iconv(Chinese, "GBK");
+        Fixture f(old, {{QStringLiteral("newline"), newline}});
         script();
         Editor e;
         QTest::keyClicks(e.edit, QStringLiteral("unsaved "));
         e.choose(QStringLiteral("Word wrap "));
-        QCOMPARE(e.text(), Chinese);
-        QVERIFY(!e.edit->edited());
+        QCOMPARE(e.text(), QStringLiteral("unsaved ") + Chinese);
+        QVERIFY(e.edit->edited());
         QCOMPARE(f.setting(QStringLiteral("newline")), stored);
         const bool wraps = stored == QLatin1String("1");
         QCOMPARE(e.edit->wordWrap(), wraps ? 1 : 0);
         QCOMPARE(e.checked(QStringLiteral("Word wrap ")), wraps);
         QVERIFY(asked().isEmpty());
+        QCOMPARE(readBytes(f.file), old);
+        // Undo still takes back what was typed, and only that.
+        while (e.edit->document()->isUndoAvailable())
+            e.edit->undo();
+        QCOMPARE(e.text(), Chinese);
     }
 
     void missingFileAtStart()
@@ -509,8 +641,9 @@ private slots:
         QCOMPARE(QDir(tree.path("diska")).entryList(QDir::Files), QStringList());
     }
 
-    // Saving without an edit gives back the bytes read, also where Qt's plain text would
-    // turn no-break spaces into blanks: UTF-8 read as ISO 8859-1 holds 0xA0 in "你" and "à".
+    // Saving without an edit gives back the bytes read, in every encoding and layout, without
+    // a question: also where Qt's plain text would turn no-break spaces into blanks (UTF-8
+    // read as ISO 8859-1 holds 0xA0 in "你" and "à").
     void unchangedTextSavesTheSameBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -523,6 +656,18 @@ private slots:
         QTest::newRow("no-break space in ISO 8859-1") << QByteArray("a\xa0"
                                                                     "b\n")
                                                       << QStringLiteral("1");
+        QTest::newRow("GBK CR LF")
+            << iconv(QString::fromUtf8("一\r\n二\r\n"), "GBK") << QStringLiteral("2");
+        QTest::newRow("GBK 0x80") << QByteArray("a\x80z") << QStringLiteral("2");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFone\ntwo") << QStringLiteral("4");
+        QTest::newRow("UTF-16 without mark")
+            << iconv(QStringLiteral("no mark\n"), "UTF-16LE") << QStringLiteral("5");
+        QTest::newRow("UTF-16 big-endian")
+            << QByteArray("\xFE\xFF") + iconv(QStringLiteral("big\n"), "UTF-16BE")
+            << QStringLiteral("5");
+        QTest::newRow("UTF-16 empty") << QByteArray() << QStringLiteral("5");
+        QTest::newRow("line separator")
+            << QString::fromUtf8("a\u2028b\n").toUtf8() << QStringLiteral("4");
     }
     void unchangedTextSavesTheSameBytes()
     {
@@ -532,8 +677,44 @@ private slots:
         script();
         Editor e;
         e.choose(QStringLiteral("Save file"));
-        QCOMPARE(readBytes(f.file), bytes);
+        QCOMPARE(readBytes(f.file).toHex(' '), bytes.toHex(' '));
         QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+    }
+
+    // Bytes the text field cannot give back, even unchanged, are written only after the
+    // question: Cancel keeps the file, "Save" writes what the field shows.
+    void differingBytesAsk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QByteArray>("shown"); // written after "Save", UTF-8 here
+        const auto utf8 = [](const char *s) { return QString::fromUtf8(s).toUtf8(); };
+        QTest::newRow("U+2029") << utf8("a\u2029b") << "4" << QByteArray("a\nb");
+        QTest::newRow("U+FDD0") << utf8("a\uFDD0b") << "4" << QByteArray("a\nb");
+        QTest::newRow("U+FDD1") << utf8("a\uFDD1b") << "4" << QByteArray("a\nb");
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb\r\n") << "4"
+                                  << QByteArray("a\r\n\r\nb\r\n");
+        QTest::newRow("lone CR") << QByteArray("a\rb\n") << "4" << QByteArray("a\nb\n");
+        QTest::newRow("LF and CR LF") << QByteArray("a\nb\r\n") << "4" << QByteArray("a\nb\n");
+        QTest::newRow("Big5 duplicate code")
+            << QByteArray("\xa2\xcc") << "3" << QByteArray("\xa4\x51");
+    }
+    void differingBytesAsk()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, shown);
+        Fixture f(bytes, {{QStringLiteral("Codec"), codec}});
+        script({button(1), button(0)});
+        Editor e;
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked(), QStringList({message(LossQuestion)}));
+        QCOMPARE(ModalSeam::asked().first().buttons, QStringList({"Save", "Cancel"}));
+        QCOMPARE(ModalSeam::asked().first().defaultButton, 1);
+        QCOMPARE(readBytes(f.file).toHex(' '), bytes.toHex(' '));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked().mid(1), QStringList({message(LossQuestion), timer("Save success ")}));
+        QCOMPARE(readBytes(f.file).toHex(' '), shown.toHex(' '));
     }
 
     // Closing, "Save", a name that exists, then Cancel at the replace question: nothing was
@@ -589,6 +770,64 @@ private slots:
         const QStringList saved {timer(QStringLiteral("Save success "))};
         QCOMPARE(asked(), written ? saved : QStringList {message(ReplaceQuestion)} + saved);
         QCOMPARE(readBytes(other), iconv(QStringLiteral("12") + Chinese, "GBK"));
+    }
+
+    // TXTFile naming a file whose name is not UTF-8: Edit reads and writes that very file,
+    // not the one the locale makes of the name. "Save as  " onto it through the real dialog
+    // (its row shows U+FFFD) replaces it too, after the question.
+    void namesAreBytes()
+    {
+        PhoneTree tree;
+        const QString decoy = tree.createFile(
+            QStringLiteral("diska/a") + QChar(0xFFFD) + QStringLiteral(".txt"), "decoy");
+        const QString raw = FileName::decode(QFile::encodeName(tree.path("diska")) + "/a\xff.txt");
+        FILE *f = std::fopen(FileName::encode(raw).constData(), "wb");
+        QVERIFY(f);
+        std::fputs("raw", f);
+        std::fclose(f);
+        tree.writeSystemTxt({{QStringLiteral("Codec"), QStringLiteral("4")}});
+        QVERIFY(Ini::write(QStringLiteral("TXTFile"), raw));
+        script();
+        {
+            Editor e;
+            QCOMPARE(e.text(), QStringLiteral("raw"));
+            e.typeAtEnd(QStringLiteral("!"));
+            e.choose(QStringLiteral("Save file"));
+            QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+        }
+        QCOMPARE(readBytes(decoy), QByteArray("decoy"));
+        QFile written;
+        QVERIFY(Fs::open(written, raw, QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("raw!"));
+    }
+
+    // A name highlighted in the save dialog is saved over as it is, blanks and all: not the
+    // file its name would be with the blanks folded.
+    void highlightedNameIsSavedOver()
+    {
+        Fixture f("text");
+        const QString blanks = f.tree.createFile(QStringLiteral("diska/my  notes.txt"), "two");
+        const QString folded = f.tree.createFile(QStringLiteral("diska/my notes.txt"), "one");
+        Editor e;
+        e.typeAtEnd(QStringLiteral("!"));
+        ModalDriver driver({
+            [](QWidget *modal) {
+                auto *browser = modal->findChild<FileBrowser *>(QStringLiteral("browser"));
+                QVERIFY(browser);
+                const QList<QListWidgetItem *> found
+                    = browser->findItems(QStringLiteral("my  notes.txt"), Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                browser->setCurrentItem(found.first());
+                QTest::mouseClick(modal->findChild<ZPushButton *>(QStringLiteral("CST_Mid")),
+                                  Qt::LeftButton);
+            },
+            ModalDriver::press(QStringLiteral("Replace")),
+            [](QWidget *) {}, // "Save success " closes by itself
+        });
+        e.choose(QStringLiteral("Save as  "));
+        QCOMPARE(driver.handled(), 3);
+        QCOMPARE(readBytes(blanks), QByteArray("text!"));
+        QCOMPARE(readBytes(folded), QByteArray("one"));
     }
 
     void fullScreenCycle()
@@ -696,6 +935,56 @@ private slots:
         QCOMPARE(readBytes(other), QByteArray("other"));
     }
 
+    // A full card: the write fails whatever the file's size, even when the new text is only
+    // a few bytes longer; the file keeps its bytes, the text stays marked, and the failure is
+    // reported instead of "Save success ".
+    void fullCardKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("tmpfs"); // else: a file-size limit just above the old size
+        QTest::addColumn<int>("size");
+        for (const int size : {10, 16 * 1024, 20 * 1024}) {
+            QTest::addRow("full tmpfs, %d bytes", size) << true << size;
+            QTest::addRow("size limit, %d bytes", size) << false << size;
+        }
+    }
+    void fullCardKeepsTheFile()
+    {
+        QFETCH(bool, tmpfs);
+        QFETCH(int, size);
+        Tmpfs card(QStringLiteral("size=256k"));
+        if (tmpfs && !card.mounted())
+            QSKIP(qPrintable(card.why()));
+        PhoneTree tree;
+        QByteArray old;
+        for (int i = 0; old.size() < size; ++i)
+            old += "line " + QByteArray::number(i) + "\n";
+        old.truncate(size);
+        const QString path = tmpfs ? card.path() + QStringLiteral("/notes.txt")
+                                   : tree.createFile(QStringLiteral("diska/notes.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        file.close();
+        tree.writeSystemTxt({{QStringLiteral("TXTFile"), path}, {QStringLiteral("Codec"), "4"}});
+        script({button(0)});
+        Editor e;
+        e.typeAtEnd(QStringLiteral("a few more bytes"));
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (tmpfs)
+                card.fill();
+            else
+                limit = std::make_unique<FileSizeLimit>(rlim_t(size + 4));
+            e.choose(QStringLiteral("Save file"));
+        }
+        QCOMPARE(asked(), QStringList({message(QStringLiteral("Cant read file"))}));
+        QVERIFY(readBytes(path) == old);
+        QVERIFY(e.edit->edited());
+        if (tmpfs)
+            QVERIFY(card.removeFiller());
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(readBytes(path), old + "a few more bytes");
+    }
+
     // A failed "Save" to the question of an encoding change does not drop the text.
     void failedWriteBeforeRereadKeepsText()
     {
@@ -728,8 +1017,9 @@ private slots:
         QCOMPARE(asked().size(), 1);
     }
 
-    // A long text is shown at once and arrives meanwhile; a save in between writes it whole,
-    // and typing while it arrives stays typed.
+    // A long text is shown at once and arrives meanwhile; typing while it arrives stays typed,
+    // undo takes back the typing and never the text read, and a save before the rest has
+    // arrived writes the file whole.
     void longTextArrivesInSlices()
     {
         QString text;
@@ -738,23 +1028,101 @@ private slots:
         const QByteArray bytes = iconv(text, "GBK");
         Fixture f(bytes);
         script();
-        Editor e;
-        QSignalSpy loaded(e.window, &TextEditor::textLoaded);
-        QVERIFY(e.text().size() < text.size());
-        QVERIFY(text.startsWith(e.text()));
-        QTest::keyClicks(e.edit, QStringLiteral("T"));
-        QTRY_COMPARE(loaded.size(), 1);
-        QCOMPARE(e.text(), QStringLiteral("T") + text);
-        QVERIFY(e.edit->edited());
-        QVERIFY(e.edit->document()->isUndoAvailable() || e.edit->document()->isUndoRedoEnabled());
-
+        {
+            Editor e;
+            QSignalSpy loaded(e.window, &TextEditor::textLoaded);
+            QVERIFY(e.text().size() < text.size());
+            QVERIFY(text.startsWith(e.text()));
+            QTest::keyClicks(e.edit, QStringLiteral("T"));
+            QTRY_COMPARE(loaded.size(), 1);
+            QCOMPARE(e.text(), QStringLiteral("T") + text);
+            QVERIFY(e.edit->edited());
+            QVERIFY(e.edit->document()->isUndoRedoEnabled());
+            QTest::keyClicks(e.edit, QStringLiteral("U"));
+            QVERIFY(e.edit->document()->isUndoAvailable());
+            while (e.edit->document()->isUndoAvailable())
+                e.edit->undo();
+            QCOMPARE(e.text(), QStringLiteral("T") + text);
+        }
         // Saving before the rest has arrived.
-        e.choose(QStringLiteral("Word wrap ")); // reads the file again
+        Editor e;
         QVERIFY(e.text().size() < text.size());
         e.choose(QStringLiteral("Save file"));
         QCOMPARE(readBytes(f.file).size(), bytes.size());
         QVERIFY(readBytes(f.file) == bytes);
         QCOMPARE(e.text(), text);
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+    }
+
+    // Lines share the field's paragraphs; each line break is still a line break to the keys
+    // and in the file: Backspace at a line's start joins it to the line before, Return splits.
+    void linesBehaveAsLines()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes += "line " + QByteArray::number(i) + "\n";
+        Fixture f(bytes, {{QStringLiteral("Codec"), QStringLiteral("4")}});
+        script();
+        Editor e;
+        QTRY_VERIFY(e.text().size() == bytes.size());
+        QCOMPARE(e.text().toUtf8(), bytes);
+        QTextCursor at(e.edit->document());
+        at.setPosition(int(bytes.indexOf("line 2\n")));
+        e.edit->setTextCursor(at);
+        QTest::keyClick(e.edit, Qt::Key_Backspace);
+        for (int down = 0; down < 5; ++down)
+            QTest::keyClick(e.edit, Qt::Key_Down);
+        QTest::keyClick(e.edit, Qt::Key_End);
+        QTest::keyClick(e.edit, Qt::Key_Return);
+        QTest::keyClicks(e.edit, QStringLiteral("new"));
+        e.choose(QStringLiteral("Save file"));
+        QByteArray expected = bytes;
+        expected.replace("line 1\nline 2\n", "line 1line 2\n");
+        expected.replace("line 7\n", "line 7\nnew\n");
+        QCOMPARE(readBytes(f.file), expected);
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+    }
+
+    // A file's own line separators (U+2028) stay what they are, wherever in the file.
+    void ownLineSeparatorsKept_data()
+    {
+        QTest::addColumn<qsizetype>("at");
+        QTest::newRow("in the first part") << qsizetype(10);
+        QTest::newRow("after many slices") << qsizetype(2 * 1024 * 1024);
+    }
+    void ownLineSeparatorsKept()
+    {
+        QFETCH(qsizetype, at);
+        QByteArray bytes;
+        while (bytes.size() < at + 1000)
+            bytes += "some words on a line\n";
+        bytes.insert(at, QString(QChar::LineSeparator).toUtf8());
+        Fixture f(bytes, {{QStringLiteral("Codec"), QStringLiteral("4")}});
+        script();
+        Editor e;
+        QTRY_COMPARE(e.text().size(), QString::fromUtf8(bytes).size());
+        QTest::keyClicks(e.edit, QStringLiteral("X"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked(), QStringList({timer(QStringLiteral("Save success "))}));
+        QVERIFY(readBytes(f.file) == "X" + bytes);
+    }
+
+    // Typing began before a line separator of the file arrived: it becomes a line break,
+    // and saving asks before the file loses it.
+    void ownLineSeparatorAfterTypingAsks()
+    {
+        QByteArray bytes;
+        while (bytes.size() < 2 * 1024 * 1024)
+            bytes += "some words on a line\n";
+        bytes += QString(QChar::LineSeparator).toUtf8() + "end\n";
+        Fixture f(bytes, {{QStringLiteral("Codec"), QStringLiteral("4")}});
+        script({button(1)});
+        Editor e;
+        QTest::keyClicks(e.edit, QStringLiteral("X"));
+        e.choose(QStringLiteral("Save file"));
+        QCOMPARE(asked(), QStringList({message(LossQuestion)}));
+        QVERIFY(readBytes(f.file) == bytes);
+        QVERIFY(e.edit->edited());
     }
 
     // The real dialogs: the question, the save dialog and the timed notice, each run for real.

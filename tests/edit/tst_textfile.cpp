@@ -1,4 +1,5 @@
 #include "encodingtable.h"
+#include "filename.h"
 #include "tarneltest.h"
 #include "testbytes.h"
 #include "textfile.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,29 +89,30 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("iconvName");
-        QTest::addColumn<QByteArray>("writtenIconvName");
-        QTest::newRow("ISO 8859-1") << "1" << QString::fromUtf8("Café déjà vu, ÿ ± ß\nzwei\n")
-                                    << QByteArray("ISO-8859-1") << QByteArray("ISO-8859-1");
-        QTest::newRow("GBK") << "2" << Chinese << QByteArray("GBK") << QByteArray("GBK");
-        QTest::newRow("Big5") << "3" << QString::fromUtf8("繁體中文測試，臺灣。\nline 2")
-                              << QByteArray("BIG5") << QByteArray("BIG5");
-        QTest::newRow("UTF-8") << "4" << QString::fromUtf8("Grüße 中文 😀 ✓\n")
-                               << QByteArray("UTF-8") << QByteArray("UTF-8");
-        // iconv's UTF-16 is big-endian with its mark; we read it and write our own order.
-        QTest::newRow("UTF-16") << "5" << QString::fromUtf8("中文 😀 abc\n") << QByteArray("UTF-16")
-                                << QByteArray("UTF-16LE");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString latin = QString::fromUtf8("Café déjà vu, ÿ ± ß\nzwei\n");
+        QTest::newRow("ISO 8859-1") << "1" << latin << iconv(latin, "ISO-8859-1");
+        QTest::newRow("GBK") << "2" << Chinese << iconv(Chinese, "GBK");
+        const QString traditional = QString::fromUtf8("繁體中文測試，臺灣。\nline 2");
+        QTest::newRow("Big5") << "3" << traditional << iconv(traditional, "BIG5");
+        const QString mixed = QString::fromUtf8("Grüße 中文 😀 ✓\n");
+        QTest::newRow("UTF-8") << "4" << mixed << iconv(mixed, "UTF-8");
+        const QString wide = QString::fromUtf8("中文 😀 abc\n");
+        // A UTF-16 file keeps its byte order and its mark, or its lack of one.
+        QTest::newRow("UTF-16 little-endian, mark")
+            << "5" << wide << QByteArray("\xFF\xFE") + iconv(wide, "UTF-16LE");
+        QTest::newRow("UTF-16 big-endian, mark")
+            << "5" << wide << QByteArray("\xFE\xFF") + iconv(wide, "UTF-16BE");
+        QTest::newRow("UTF-16 without mark") << "5" << wide << iconv(wide, "UTF-16LE");
+        QTest::newRow("UTF-16 empty") << "5" << QString() << QByteArray();
     }
     void roundTrip()
     {
         QFETCH(QString, value);
         QFETCH(QString, text);
-        QFETCH(QByteArray, iconvName);
-        QFETCH(QByteArray, writtenIconvName);
+        QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.txt"));
-        const QByteArray bytes = iconv(text, iconvName.constData());
-        QVERIFY(!bytes.isEmpty());
         writeBytes(path, bytes);
 
         QTextCodec *codec = EncodingTable::codec(EncodingTable::rowOfValue(value));
@@ -121,55 +124,125 @@ private slots:
         bool lossless = false;
         const QByteArray written = TextFile::encode(content.text, codec, content.layout, &lossless);
         QVERIFY(lossless);
-        QByteArray expected = iconv(text, writtenIconvName.constData());
-        if (value == QLatin1String("5"))
-            expected.prepend("\xFF\xFE");
-        QCOMPARE(written.toHex(' '), expected.toHex(' '));
-        QVERIFY(TextFile::write(path, written));
-        QCOMPARE(readBytes(path), expected);
+        QCOMPARE(written.toHex(' '), bytes.toHex(' '));
+        // An edit at the end is written in the same way.
+        const QByteArray edited
+            = TextFile::encode(content.text + QStringLiteral("!"), codec, content.layout);
+        QVERIFY(edited.startsWith(bytes));
+        QVERIFY(edited.size() > bytes.size());
     }
 
-    void utf16WithoutMarkReadsLittleEndian()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("t.txt"));
-        writeBytes(path, iconv(QStringLiteral("plain"), "UTF-16LE"));
-        TextFile::Content content;
-        QVERIFY(TextFile::read(path, EncodingTable::codec(4), &content));
-        QCOMPARE(content.text, QStringLiteral("plain"));
-        QVERIFY(content.lossless);
-    }
-
-    // Whether writing the text read gives the file's bytes again.
-    void readLossless_data()
+    // Whether the text read gives the file's bytes again is a fact about bytes: exactly when
+    // it does not, encoding the text read (as the editor holds it, every line break a line
+    // feed) in the layout read gives other bytes.
+    void exactness_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("row");
-        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<bool>("exact");
         const QByteArray gbk = iconv(Chinese, "GBK");
         const QByteArray utf8 = Chinese.toUtf8();
         QTest::newRow("GBK as GBK") << gbk << 1 << true;
+        QTest::newRow("GBK 0x80") << QByteArray("a\x80z") << 1 << true;
         QTest::newRow("GBK as UTF-8") << gbk << 3 << false;
         QTest::newRow("GBK cut in a character") << gbk.left(gbk.size() - 2) + "\xd6" << 1 << false;
         QTest::newRow("GBK bad second byte") << QByteArray("ab\x81\x20 cd") << 1 << false;
         QTest::newRow("UTF-8 cut in a character") << utf8.left(4) << 3 << false;
         QTest::newRow("UTF-8 as ISO 8859-1") << utf8 << 0 << true;
+        QTest::newRow("ISO 8859-1 no-break space") << QByteArray("a\xa0z\n") << 0 << true;
         QTest::newRow("Big5 bad second byte") << QByteArray("ab\x81\x20") << 2 << false;
+        // Big5 has two codes for some characters; the second reads back as the first.
+        QTest::newRow("Big5 duplicate code") << QByteArray("\xa2\xcc") << 2 << false;
+        QTest::newRow("UTF-8 two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << 3 << true;
+        QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF") << 3 << true;
+        QTest::newRow("UTF-8 cut mark") << QByteArray("\xEF\xBB") << 3 << false;
         QTest::newRow("UTF-16 odd length") << QByteArray("\xFF\xFE\x61\x00\x62", 5) << 4 << false;
+        QTest::newRow("UTF-16 one byte") << QByteArray("\x61", 1) << 4 << false;
+        QTest::newRow("UTF-16 mark only") << QByteArray("\xFE\xFF") << 4 << true;
         QTest::newRow("UTF-16 big-endian")
             << QByteArray("\xFE\xFF\x00\x61\x4E\x2D", 6) << 4 << true;
+        QTest::newRow("UTF-16 two marks") << QByteArray("\xFF\xFE\xFF\xFE\x61\x00", 6) << 4 << true;
+        // The codec keeps a surrogate without its pair, in and out.
+        QTest::newRow("UTF-16 lone surrogate")
+            << QByteArray("\xFF\xFE\x61\x00\x00\xD8\x62\x00", 8) << 4 << true;
+        // Line breaks: one kind in the whole file comes back; any other is a line feed.
+        QTest::newRow("LF") << QByteArray("a\nb\n") << 3 << true;
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << 3 << true;
+        QTest::newRow("CR LF, UTF-16") << QByteArray("\xFF\xFEo\0\r\0\n\0k\0", 10) << 4 << true;
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb\r\n") << 3 << false;
+        QTest::newRow("lone CR") << QByteArray("a\rb") << 3 << false;
+        QTest::newRow("CR at the end") << QByteArray("a\r\nb\r") << 3 << false;
+        QTest::newRow("LF, then CR LF") << QByteArray("a\nb\r\nc") << 3 << false;
+        QTest::newRow("CR LF, then LF") << QByteArray("a\r\nb\nc") << 3 << false;
+        QTest::newRow("CR before the first LF") << QByteArray("a\rb\nc") << 3 << false;
+        // Characters the text field takes as paragraph breaks.
+        QTest::newRow("U+2029") << QString::fromUtf8("a\u2029b").toUtf8() << 3 << false;
+        QTest::newRow("U+FDD0") << QString::fromUtf8("a\uFDD0b").toUtf8() << 3 << false;
+        QTest::newRow("U+FDD1") << QString::fromUtf8("a\uFDD1b").toUtf8() << 3 << false;
+        QTest::newRow("U+2028 is text") << QString::fromUtf8("a\u2028b").toUtf8() << 3 << true;
+        QTest::newRow("empty GBK") << QByteArray() << 1 << true;
     }
-    void readLossless()
+    void exactness()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, row);
-        QFETCH(bool, lossless);
+        QFETCH(bool, exact);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.txt"));
         writeBytes(path, bytes);
+        QTextCodec *codec = EncodingTable::codec(row);
         TextFile::Content content;
-        QVERIFY(TextFile::read(path, EncodingTable::codec(row), &content));
-        QCOMPARE(content.lossless, lossless);
+        QVERIFY(TextFile::read(path, codec, &content));
+        QCOMPARE(content.lossless, exact);
+        QVERIFY(!content.text.contains(QLatin1Char('\r')));
+        const QByteArray again = TextFile::encode(content.text, codec, content.layout);
+        QCOMPARE(again == bytes, exact);
+    }
+
+    // Read in pieces of any size, a file gives the same text, layout and answer as whole:
+    // a CR LF, a surrogate pair, a multi-byte character or a mark cut between two pieces.
+    void piecesGiveTheSameResult_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("row");
+        QTest::newRow("UTF-8, CR LF, emoji")
+            << QString::fromUtf8("\uFEFFa😀\r\n中\r\nb\r\n").toUtf8() << 3;
+        QTest::newRow("UTF-8, CR CR LF") << QByteArray("a\r\r\nb") << 3;
+        QTest::newRow("UTF-16 big-endian, CR LF")
+            << QByteArray("\xFE\xFF") + iconv(QString::fromUtf8("a😀\r\nb\r\n"), "UTF-16BE") << 4;
+        QTest::newRow("UTF-16 without mark") << iconv(QString::fromUtf8("😀\n中"), "UTF-16LE") << 4;
+        QTest::newRow("GBK") << iconv(Chinese, "GBK") << 1;
+        QTest::newRow("GBK cut") << QByteArray("ab\xd6") << 1;
+        QTest::newRow("Big5") << iconv(QString::fromUtf8("繁體\r\n中文"), "BIG5") << 2;
+    }
+    void piecesGiveTheSameResult()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, row);
+        QTextCodec *codec = EncodingTable::codec(row);
+        TextFile::Reader whole(codec);
+        QString text = whole.feed(bytes);
+        text += whole.finish();
+        for (qsizetype piece = 1; piece <= 5; ++piece) {
+            TextFile::Reader reader(codec);
+            QString got;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                got += reader.feed(
+                    QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at)));
+            got += reader.finish();
+            QCOMPARE(got, text);
+            QCOMPARE(reader.exact(), whole.exact());
+            QCOMPARE(reader.layout().crlf, whole.layout().crlf);
+            QCOMPARE(reader.layout().utf8Bom, whole.layout().utf8Bom);
+            QCOMPARE(reader.layout().utf16BigEndian, whole.layout().utf16BigEndian);
+            QCOMPARE(reader.layout().utf16Mark, whole.layout().utf16Mark);
+        }
+        // Written in pieces, the text gives the bytes it gives whole.
+        TextFile::Writer writer(codec, whole.layout());
+        for (qsizetype at = 0; at < text.size(); at += 3)
+            writer.append(QStringView(text).sliced(at, qMin<qsizetype>(3, text.size() - at)));
+        QCOMPARE(writer.take().toHex(' '),
+                 TextFile::encode(text, codec, whole.layout()).toHex(' '));
     }
 
     void encodeLossless_data()
@@ -231,16 +304,39 @@ private slots:
         QCOMPARE(TextFile::encode(edited, codec, content.layout).toHex(' '), bytes.toHex(' '));
     }
 
+    // Only a regular file is read: a FIFO would wait for a writer and a device would not
+    // end. Should one be read, the alarm ends the test.
     void readFailures()
     {
         QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         TextFile::Content content;
         content.text = QStringLiteral("kept");
-        QVERIFY(!TextFile::read(dir.filePath(QStringLiteral("missing.txt")),
-                                EncodingTable::codec(1), &content));
-        QVERIFY(!TextFile::read(QString(), EncodingTable::codec(1), &content));
-        QVERIFY(!TextFile::read(dir.path(), EncodingTable::codec(1), &content));
+        alarm(20);
+        for (const QString &path : {dir.filePath(QStringLiteral("missing.txt")), QString(),
+                                    dir.path(), fifo, QStringLiteral("/dev/zero")}) {
+            QVERIFY2(!TextFile::read(path, EncodingTable::codec(1), &content), qPrintable(path));
+        }
+        alarm(0);
         QCOMPARE(content.text, QStringLiteral("kept"));
+    }
+
+    // A name that is not UTF-8 is read by its bytes, not by the name the locale makes of it
+    // (which is another file here).
+    void readsByBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        writeBytes(dir.filePath(QString::fromUtf8("a\uFFFD.txt")), "wrong");
+        const QByteArray rawPath = folder + "/a\xff.txt";
+        FILE *f = fopen(rawPath.constData(), "wb");
+        QVERIFY(f);
+        fputs("raw", f);
+        fclose(f);
+        TextFile::Content content;
+        QVERIFY(TextFile::read(FileName::decode(rawPath), EncodingTable::codec(3), &content));
+        QCOMPARE(content.text, QStringLiteral("raw"));
     }
 
     void writeKeepsPermissionsAndLinks()
