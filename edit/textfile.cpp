@@ -137,6 +137,17 @@ void TextFile::Reader::compare()
     }
 }
 
+// The first line feed tells how the file's lines end; every other must end the same way.
+void TextFile::Reader::lineFeed(bool afterCr)
+{
+    if (!m_layoutKnown) {
+        m_layoutKnown = true;
+        m_layout.crlf = afterCr;
+    } else if (m_layout.crlf != afterCr) {
+        m_exact = false;
+    }
+}
+
 QString TextFile::Reader::normalise(QString text)
 {
     qsizetype special = -1;
@@ -148,15 +159,8 @@ QString TextFile::Reader::normalise(QString text)
             special = i;
             break;
         }
-        if (c == QLatin1Char('\n')) {
-            // A line feed without a CR before it: the file's lines end in LF alone.
-            if (!m_layoutKnown) {
-                m_layoutKnown = true;
-                m_layout.crlf = false;
-            } else if (m_layout.crlf) {
-                m_exact = false;
-            }
-        }
+        if (c == QLatin1Char('\n'))
+            lineFeed(false);
     }
     if (special < 0)
         return text;
@@ -168,24 +172,14 @@ QString TextFile::Reader::normalise(QString text)
         const QChar c = data[i];
         if (c == QLatin1Char('\r')) {
             if (i + 1 < size && data[i + 1] == QLatin1Char('\n')) {
-                if (!m_layoutKnown) {
-                    m_layoutKnown = true;
-                    m_layout.crlf = true;
-                } else if (!m_layout.crlf) {
-                    m_exact = false;
-                }
+                lineFeed(true);
                 ++i;
             } else {
                 m_exact = false; // a lone CR
             }
             out.append(QLatin1Char('\n'));
         } else if (c == QLatin1Char('\n')) {
-            if (!m_layoutKnown) {
-                m_layoutKnown = true;
-                m_layout.crlf = false;
-            } else if (m_layout.crlf) {
-                m_exact = false;
-            }
+            lineFeed(false);
             out.append(c);
         } else if (breaksParagraph(c)) {
             m_exact = false;

@@ -58,6 +58,7 @@ public:
         QString begin();
         QString decode(QByteArrayView bytes);
         QString normalise(QString text);
+        void lineFeed(bool afterCr);
         void compare();
 
         QTextCodec *m_codec;
