@@ -2,8 +2,11 @@
 
 #include "filename.h"
 
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -63,6 +66,44 @@ int waitFor(pid_t pid)
     return exitCodeOf(status);
 }
 
+// Starts /bin/sh -c with the command's bytes. Its input reads end of file at once (nobody
+// can answer a tool that asks); outFd and errFd, when not -1, become its output and error
+// streams. ownGroup puts it in a process group of its own, so that it can be stopped with
+// everything it started. The process id, or 0 when the shell could not be started.
+pid_t spawnShell(const QByteArray &bytes, int outFd, int errFd, bool ownGroup)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    if (errFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    char *argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                    const_cast<char *>(bytes.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// Writes what a command said on its error stream to ours, and keeps its first line.
+void passOnErrors(const QByteArray &errors, Result *result)
+{
+    if (errors.isEmpty())
+        return;
+    fwrite(errors.constData(), 1, errors.size(), stderr);
+    fflush(stderr);
+    result->firstErrorLine = firstNonEmptyLine(FileName::decode(errors));
+}
+
 } // namespace
 
 QString word(const QString &text)
@@ -93,24 +134,16 @@ Result run(const QString &command)
     const QByteArray bytes = FileName::encode(command);
     const bool background = command.trimmed().endsWith(QLatin1Char('&'));
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Nobody can answer a tool that asks on its input, so it reads end of file at once.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // A background child keeps our own error stream: a pipe would close when this call
     // returns and the child would die of SIGPIPE at its next write.
     int errPipe[2] = {-1, -1};
-    if (!background && ::pipe2(errPipe, O_CLOEXEC) == 0)
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (!background && ::pipe2(errPipe, O_CLOEXEC) != 0)
+        errPipe[0] = errPipe[1] = -1;
 
-    char *argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
-                    const_cast<char *>(bytes.constData()), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnShell(bytes, -1, errPipe[1], false);
     if (errPipe[1] >= 0)
         ::close(errPipe[1]);
-    if (spawned != 0) {
+    if (pid <= 0) {
         if (errPipe[0] >= 0)
             ::close(errPipe[0]);
         return result;
@@ -146,17 +179,183 @@ Result run(const QString &command)
         ::close(errPipe[0]);
     }
     result.exitCode = ended ? status : waitFor(pid);
-    if (!errors.isEmpty()) {
-        fwrite(errors.constData(), 1, errors.size(), stderr);
-        fflush(stderr);
-        result.firstErrorLine = firstNonEmptyLine(FileName::decode(errors));
-    }
+    passOnErrors(errors, &result);
     return result;
 }
 
 void setRecorder(Recorder newRecorder)
 {
     recorder() = std::move(newRecorder);
+}
+
+Job::Job(QObject *parent) : QObject(parent)
+{
+    m_poll = new QTimer(this);
+    m_poll->setInterval(20);
+    connect(m_poll, &QTimer::timeout, this, &Job::poll);
+    m_kill = new QTimer(this);
+    m_kill->setSingleShot(true);
+    connect(m_kill, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+}
+
+Job::~Job()
+{
+    if (m_pid <= 0)
+        return;
+    // Nobody waits for finished any more; the command must not outlive its job.
+    signalGroup(SIGTERM);
+    signalGroup(SIGCONT);
+    int code = -1;
+    for (int waited = 0; waited < GraceMs && !tryWait(pid_t(m_pid), &code); waited += 10)
+        ::usleep(10 * 1000);
+    signalGroup(SIGKILL);
+    if (!tryWait(pid_t(m_pid), &code))
+        waitFor(pid_t(m_pid));
+    closePipes();
+}
+
+bool Job::start(const QString &command)
+{
+    if (isRunning())
+        return false;
+    m_output.clear();
+    m_errors.clear();
+    m_stopping = false;
+    if (recorder() && !recorder()(command)) {
+        // Not run: it counts as succeeded, like Shell::run, and still finishes later.
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_pending)
+                    return;
+                m_pending = false;
+                Result result;
+                result.started = true;
+                result.exitCode = 0;
+                emit finished(result);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    pid_t pid = 0;
+    if (::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0)
+        pid = spawnShell(FileName::encode(command), outPipe[1], errPipe[1], true);
+    for (int fd : {outPipe[1], errPipe[1]}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    m_outFd = outPipe[0];
+    m_errFd = errPipe[0];
+    if (pid <= 0) {
+        closePipes();
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_pending)
+                    return;
+                m_pending = false;
+                emit finished(Result());
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    m_pid = pid;
+    for (int fd : {m_outFd, m_errFd}) {
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &Job::readAvailable);
+    }
+    m_poll->start();
+    return true;
+}
+
+void Job::stop()
+{
+    if (m_pending) {
+        // A command that was not run ends at once, as a stopped one.
+        m_pending = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit finished(Result {true, -1, QString()});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_pid <= 0 || m_stopping)
+        return;
+    m_stopping = true;
+    signalGroup(SIGTERM);
+    // A stopped process acts on SIGTERM only once it runs again.
+    signalGroup(SIGCONT);
+    m_kill->start(GraceMs);
+}
+
+void Job::signalGroup(int signal) const
+{
+    if (m_pid > 0)
+        ::kill(-pid_t(m_pid), signal);
+}
+
+void Job::readAvailable()
+{
+    char buffer[4096];
+    const std::pair<int, QByteArray *> streams[] = {{m_outFd, &m_output}, {m_errFd, &m_errors}};
+    for (const auto &[fd, sink] : streams) {
+        if (fd < 0)
+            continue;
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            sink->append(buffer, n);
+        if (n == 0) {
+            // End of the stream: its notifier would fire for ever.
+            for (auto *notifier : findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
+                if (notifier->socket() == fd)
+                    notifier->setEnabled(false);
+            }
+        }
+    }
+}
+
+void Job::poll()
+{
+    int code = -1;
+    if (m_pid > 0 && tryWait(pid_t(m_pid), &code))
+        end(code);
+}
+
+void Job::end(int exitCode)
+{
+    m_poll->stop();
+    m_kill->stop();
+    // What the shell wrote before it ended is in the pipes; a program it left running may
+    // hold them open, so only what is there now is read.
+    readAvailable();
+    if (m_stopping)
+        signalGroup(SIGKILL); // whatever the stopped command had started
+    m_pid = 0;
+    closePipes();
+    Result result;
+    result.started = true;
+    result.exitCode = m_stopping ? -1 : exitCode;
+    passOnErrors(m_errors, &result);
+    emit finished(result);
+}
+
+void Job::closePipes()
+{
+    for (auto *notifier : findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly))
+        delete notifier;
+    for (int *fd : {&m_outFd, &m_errFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 } // namespace Shell

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <functional>
+
+class QSocketNotifier;
+class QTimer;
 
 // Shell words and the one place that starts a shell.
 namespace Shell {
@@ -29,5 +34,51 @@ Result run(const QString &command);
 // command is really run (a command not run counts as succeeded).
 using Recorder = std::function<bool(const QString &command)>;
 void setRecorder(Recorder recorder);
+
+// A command that runs while the event loop goes on: started like run() (the exact bytes,
+// through the recorder), in a process group of its own, with its output kept. finished
+// comes once for every start, also when the shell could not be started.
+class Job : public QObject {
+    Q_OBJECT
+public:
+    // How long a stopped command may take to end after SIGTERM before it gets SIGKILL.
+    static constexpr int GraceMs = 500;
+
+    explicit Job(QObject *parent = nullptr);
+    // A command still running is stopped, and waited for at most the grace.
+    ~Job() override;
+
+    // False when the shell could not be started or a command is still running.
+    bool start(const QString &command);
+    bool isRunning() const { return m_pid > 0 || m_pending; }
+    // The shell's process id, which is also its process group (0 when none runs).
+    qint64 processId() const { return m_pid; }
+    // What the command wrote to its output so far.
+    QByteArray output() const { return m_output; }
+
+    // Ends the command and everything it started: SIGTERM to its process group, SIGKILL
+    // after the grace. finished follows, with the exit code -1.
+    void stop();
+
+signals:
+    void finished(const Shell::Result &result);
+
+private:
+    void readAvailable();
+    void poll();
+    void end(int exitCode);
+    void signalGroup(int signal) const;
+    void closePipes();
+
+    qint64 m_pid = 0;
+    bool m_pending = false; // a finished queued for a command not run
+    bool m_stopping = false;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    QByteArray m_output;
+    QByteArray m_errors;
+    QTimer *m_poll = nullptr;
+    QTimer *m_kill = nullptr;
+};
 
 } // namespace Shell

@@ -3,10 +3,14 @@
 #include "archives.h"
 #include "batchrunner.h"
 #include "dirlister.h"
+#include "f_dialog.h"
 #include "f_file_6_n.h"
 #include "f_login.h"
 #include "filecommands.h"
+#include "filename.h"
+#include "filewidget_w.h"
 #include "fs.h"
+#include "launcher.h"
 #include "my_listbox.h"
 #include "my_widget_f4.h"
 #include "mydialog.h"
@@ -188,8 +192,11 @@ void My_Widget::fillExtras()
 {
     const QStringList lines = Ini::readLines(QStringLiteral("software.txt"));
     for (int n = 0; n < 10 && n < lines.size(); ++n) {
-        const QStringList pieces = Ini::splitLine(lines.at(n));
-        idExtra[n] = m_extrasMenu->insertItem(CN(pieces.isEmpty() ? QString() : pieces.first()));
+        // The label as written (UTF-8): "&" is no shortcut mark and a tab no column break.
+        QString label = FileName::display(Ini::splitLine(lines.at(n)).value(0));
+        label.replace(QLatin1Char('&'), QLatin1String("&&"));
+        label.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        idExtra[n] = m_extrasMenu->insertItem(label);
     }
 }
 
@@ -469,7 +476,7 @@ void My_Widget::menuSelect(int id)
         iniWrite(QStringLiteral("Taxis"), QString::number(taxis));
         qListBox(m_dir.absolutePath());
     } else if (id == idOpenWith) {
-        // The open-with chooser comes with the batch commands.
+        openWith(PathParts::join(folder, name));
     } else if (id == idOpenText) {
         openText();
     } else if (id == idItemCopy) {
@@ -483,7 +490,7 @@ void My_Widget::menuSelect(int id)
     } else if (id == idItemDel) {
         files.remove(folder, name);
     } else if (id == idInfo) {
-        // The file information window comes with the batch commands.
+        (new FileWidget_W(this, PathParts::join(folder, name)))->show();
     }
 }
 
@@ -506,8 +513,46 @@ void My_Widget::sellSelect(int id)
 
 void My_Widget::sellSelectY(int position)
 {
-    // Running an extras program comes with the batch commands.
-    Q_UNUSED(position);
+    const QStringList lines = Ini::readLines(QStringLiteral("software.txt"));
+    if (position < 0 || position >= lines.size())
+        return;
+    const QStringList pieces = Ini::splitLine(lines.at(position));
+    if (pieces.size() < 2)
+        return;
+    const QString label = FileName::display(pieces.at(0));
+    QString command = pieces.at(1);
+    // A relative program is the application folder's, whatever blanks that folder's path holds.
+    if (!command.startsWith(QLatin1Char('/')))
+        command = Shell::word(QDir::currentPath() + QLatin1Char('/')) + command;
+    const QString name = m_list ? m_list->Istr() : QString();
+    if (!name.isEmpty() && name != QLatin1String(".."))
+        command += QStringLiteral(" -d ") + Shell::word(name);
+    if (!Launcher(this).canStart(command))
+        return;
+    Fcmd(CN("You want  [") + label + CN(" "), command, CN("[") + label + CN("]All done!  "));
+}
+
+void My_Widget::openWith(const QString &path)
+{
+    m_itemMenu->hide();
+    const QString command = F_Dialog::getDirectory();
+    if (command.isNull())
+        return;
+    if (command == QLatin1String("0")) {
+        showDialog(CN("Cant open JAVA program"));
+        return;
+    }
+    // A program that cannot start is not recorded: it would break every later tap on
+    // files of this type.
+    const Launcher launcher(this);
+    if (!launcher.canStart(command))
+        return;
+    QString error;
+    const bool recorded = Ini::recordOpener(command, path, &error);
+    launcher.startInBackground(command + QStringLiteral(" -d ") + Shell::word(path));
+    // Without a setup.txt nothing is recorded, by design; any other failure is told.
+    if (!recorded && Fs::exists(Ini::appFile(QStringLiteral("setup.txt"))))
+        showDialog(CN("Failed: ") + error);
 }
 
 void My_Widget::openMultiSelect(int mode)

@@ -76,6 +76,7 @@ private:
     void toggleFullScreen();
     void toggleHidden();
     void openText();
+    void openWith(const QString &path); // the chooser, then the chosen program for path
     void disableSelectionItems();
     void openMultiSelect(int mode); // 1 copy, 2 move, 3 delete
     QString entryPath(const QString &name) const; // listed folder + "/" + name

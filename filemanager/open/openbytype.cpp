@@ -1,6 +1,7 @@
 #include "openbytype.h"
 
 #include "archives.h"
+#include "launcher.h"
 #include "places.h"
 #include "settings.h"
 #include "shell.h"
@@ -21,6 +22,8 @@ void OpenByType::open(const QString &path) const
     }
 
     // Openers recorded in setup.txt win over the built-in rules; every matching line runs.
+    // A program that cannot start says so instead of failing in silence.
+    const Launcher launcher(m_parent, m_noticeIcon);
     bool matched = false;
     for (const QString &line : Ini::readLines(QStringLiteral("setup.txt"))) {
         const QStringList pieces = Ini::splitLine(line);
@@ -29,19 +32,19 @@ void OpenByType::open(const QString &path) const
             continue;
         matched = true;
         if (pieces.size() > 1)
-            Shell::run(pieces.at(1) + QStringLiteral(" -d ") + Shell::word(path));
+            launcher.run(pieces.at(1) + QStringLiteral(" -d ") + Shell::word(path));
     }
     if (matched)
         return;
 
     static const QStringList pictures {"jpg", "gif", "bmp", "png", "jpeg"};
     if (ext == QLatin1String("jar")) {
-        Shell::run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
-                   + QStringLiteral(" -classpath ") + Shell::word(path));
+        launcher.run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
+                     + QStringLiteral(" -classpath ") + Shell::word(path));
     } else if (Archives::isTapArchive(path)) {
         Archives(m_parent, m_list).unpack(path);
     } else if (ext == QLatin1String("lin")) {
-        Shell::run(Shell::word(path));
+        launcher.run(Shell::word(path));
     } else if (pictures.contains(ext)) {
         showPicture(path);
     } else {

@@ -8,10 +8,39 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <csignal>
+#include <memory>
 
 namespace {
 
 const QString Marker = QStringLiteral("MARK");
+
+// A process that still runs: it exists and is no zombie waiting to be reaped.
+bool alive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int close = int(line.lastIndexOf(')'));
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+// The process id a command wrote into file, once it is there (0 when it never comes).
+qint64 pidIn(const QString &file)
+{
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray text = readBytes(file);
+        if (text.endsWith('\n'))
+            return text.trimmed().toLongLong();
+        QTest::qWait(10);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -32,6 +61,13 @@ private slots:
     void rawBytesReachTheTool_data();
     void rawBytesReachTheTool();
     void programLeftRunningDoesNotHold();
+    void jobFinishes_data();
+    void jobFinishes();
+    void jobRunsWhileTheLoopGoesOn();
+    void jobStopEndsItsGroup_data();
+    void jobStopEndsItsGroup();
+    void jobGoneEndsItsCommand();
+    void jobAndRecorder();
 };
 
 void TestShell::cleanup()
@@ -274,6 +310,159 @@ void TestShell::programLeftRunningDoesNotHold()
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     QCOMPARE(result.exitCode, 4);
     QCOMPARE(result.firstErrorLine, QStringLiteral("first"));
+}
+
+void TestShell::jobFinishes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("errorLine");
+    QTest::newRow("output kept") << "printf '1.5M\\t/x y\\n'" << 0 << QByteArray("1.5M\t/x y\n")
+                                 << "";
+    QTest::newRow("exit status and error line")
+        << "echo out; echo '  bad thing  ' >&2; exit 3" << 3 << QByteArray("out\n") << "bad thing";
+    QTest::newRow("unknown program")
+        << "no_such_tool_here" << 127 << QByteArray() << "/bin/sh: 1: no_such_tool_here: not found";
+    QTest::newRow("killed by a signal") << "kill -9 $$" << -1 << QByteArray() << "";
+    QTest::newRow("reads no input") << "/bin/cat" << 0 << QByteArray() << "";
+    QByteArray big(300000, 'x');
+    QTest::newRow("more output than a pipe holds")
+        << "/usr/bin/head -c 300000 /dev/zero | /usr/bin/tr '\\0' x" << 0 << big << "";
+    QTest::newRow("raw bytes of a name") << QStringLiteral("/usr/bin/printf '%s' ")
+            + Shell::word(FileName::decode("a\xff\xc3\xbc'b"))
+                                         << 0 << QByteArray("a\xff\xc3\xbc'b") << "";
+}
+
+void TestShell::jobFinishes()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, errorLine);
+    PhoneTree tree;
+    Shell::Job job;
+    QSignalSpy spy(&job, &Shell::Job::finished);
+    QVERIFY(job.start(command));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.size(), 1);
+    const auto result = spy.first().first().value<Shell::Result>();
+    QVERIFY(result.started);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.firstErrorLine, errorLine);
+    QCOMPARE(job.output(), output);
+    QVERIFY(!job.isRunning());
+    QCOMPARE(job.processId(), 0);
+}
+
+void TestShell::jobRunsWhileTheLoopGoesOn()
+{
+    PhoneTree tree;
+    Shell::Job job;
+    QSignalSpy spy(&job, &Shell::Job::finished);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(job.start("sleep 1; echo late"));
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(job.isRunning());
+    QVERIFY(alive(job.processId()));
+    // A second command waits for the first one to end.
+    QVERIFY(!job.start("true"));
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QVERIFY(spy.wait(10000));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(job.output(), QByteArray("late\n"));
+    QCOMPARE(spy.first().first().value<Shell::Result>().exitCode, 0);
+    // The job can run again.
+    QVERIFY(job.start("echo again"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(job.output(), QByteArray("again\n"));
+}
+
+void TestShell::jobStopEndsItsGroup_data()
+{
+    QTest::addColumn<QString>("prefix"); // what the command does before it waits
+    QTest::addColumn<bool>("suspend"); // the test stops the command first (SIGSTOP)
+    QTest::addColumn<bool>("needsKill"); // only SIGKILL after the grace ends it
+    QTest::newRow("obeys SIGTERM") << "" << false << false;
+    QTest::newRow("suspended") << "" << true << false;
+    QTest::newRow("ignores SIGTERM") << "trap '' TERM; " << false << true;
+}
+
+void TestShell::jobStopEndsItsGroup()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, suspend);
+    QFETCH(bool, needsKill);
+    PhoneTree tree;
+    const QString pidFile = tree.path("pid");
+    Shell::Job job;
+    QSignalSpy spy(&job, &Shell::Job::finished);
+    // A program of its own in the background and one the shell waits for.
+    QVERIFY(job.start(prefix + "sleep 30 & echo $! > " + Shell::word(pidFile) + "; sleep 30"));
+    const qint64 background = pidIn(pidFile);
+    const qint64 shell = job.processId();
+    QVERIFY(alive(background));
+    if (suspend)
+        QCOMPARE(::kill(-pid_t(shell), SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    job.stop();
+    QVERIFY(spy.wait(10000));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(spy.first().first().value<Shell::Result>().exitCode, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(background), 5000);
+    QVERIFY(!alive(shell));
+    if (needsKill)
+        QVERIFY2(took >= Shell::Job::GraceMs - 50, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < Shell::Job::GraceMs, qPrintable(QString::number(took)));
+}
+
+void TestShell::jobGoneEndsItsCommand()
+{
+    PhoneTree tree;
+    const QString pidFile = tree.path("pid");
+    auto job = std::make_unique<Shell::Job>();
+    QVERIFY(job->start("sleep 30 & echo $! > " + Shell::word(pidFile) + "; sleep 30"));
+    const qint64 background = pidIn(pidFile);
+    const qint64 shell = job->processId();
+    job.reset();
+    QVERIFY(!alive(shell));
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(background), 5000);
+}
+
+void TestShell::jobAndRecorder()
+{
+    PhoneTree tree;
+    QStringList seen;
+    bool runIt = false;
+    Shell::setRecorder([&](const QString &command) {
+        seen << command;
+        return runIt;
+    });
+    const QString marker = tree.path(Marker);
+    const QString command = "echo made; touch " + Shell::word(marker);
+    Shell::Job job;
+    QSignalSpy spy(&job, &Shell::Job::finished);
+    // Not run: it finishes later, as a success with no output.
+    QVERIFY(job.start(command));
+    QCOMPARE(spy.size(), 0);
+    QVERIFY(job.isRunning());
+    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.first().first().value<Shell::Result>().ok());
+    QCOMPARE(job.output(), QByteArray());
+    QVERIFY(!QFile::exists(marker));
+    // Let run.
+    runIt = true;
+    QVERIFY(job.start(command));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(job.output(), QByteArray("made\n"));
+    QVERIFY(QFile::exists(marker));
+    QCOMPARE(seen, (QStringList {command, command}));
 }
 
 TARNEL_TEST_MAIN(TestShell)

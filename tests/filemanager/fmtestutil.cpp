@@ -3,6 +3,9 @@
 #include "my_listbox.h"
 #include "shell.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace FmTest {
@@ -107,6 +110,17 @@ bool showsListedRows(const QImage &screen, QString *why)
         return false;
     }
     return true;
+}
+
+QString makeProgram(const QString &path, const QByteArray &script)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(script) != script.size())
+        qFatal("cannot write %s", qPrintable(path));
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 CommandFixture::CommandFixture()

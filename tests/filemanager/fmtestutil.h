@@ -36,6 +36,9 @@ QPoint rowOnScreen(const QString &name);
 // one further row must be in view. why says what differs.
 bool showsListedRows(const QImage &screen, QString *why);
 
+// An executable shell script at path (its folders made as needed); path is returned.
+QString makeProgram(const QString &path, const QByteArray &script = "#!/bin/sh\n");
+
 // A phone tree and a window for the commands, with a record of every folder they list and
 // of every command line: the shell runs nothing while it lives.
 struct CommandFixture {

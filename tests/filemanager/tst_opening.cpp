@@ -1,4 +1,5 @@
 #include "fmtestutil.h"
+#include "launcher.h"
 #include "modalseam.h"
 #include "my_listbox.h"
 #include "my_widget.h"
@@ -29,6 +30,10 @@ private slots:
     void dotDotOpensOnFirstTap();
     void openers_data();
     void openers();
+    void startFailures_data();
+    void startFailures();
+    void shellCannotRunProgram_data();
+    void shellCannotRunProgram();
     void pictureHandOverToImg();
     void openTextHandOverToEdit();
     void refusedHandOver_data();
@@ -106,7 +111,7 @@ void TestOpening::tapModes()
     QFETCH(int, tapsToOpen);
     PhoneTree tree;
     tree.createDir("mmc/mmca1/Sub");
-    tree.createFile("mmc/mmca1/run.lin");
+    makeProgram(tree.path("mmc/mmca1/run.lin"));
     tree.writeSystemTxt({{"click", click}});
     My_Widget w;
     w.show();
@@ -163,32 +168,33 @@ void TestOpening::dotDotOpensOnFirstTap()
 
 void TestOpening::openers_data()
 {
+    // "@" stands for the application folder; every program named is made executable there.
     QTest::addColumn<QByteArray>("setup");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("programs"); // each run with " -d " and the file's shell word
     QTest::newRow("recorded mp3 opener")
-        << QByteArray("mp3::/usr/bin/player\r\n") << "Song.mp3" << QStringList {"/usr/bin/player"};
+        << QByteArray("mp3::@/player\r\n") << "Song.mp3" << QStringList {"@/player"};
     QTest::newRow("upper-case extension")
-        << QByteArray("mp3::/usr/bin/player\r\n") << "LOUD.MP3" << QStringList {"/usr/bin/player"};
+        << QByteArray("mp3::@/player\r\n") << "LOUD.MP3" << QStringList {"@/player"};
     QTest::newRow("joined keys, second")
-        << QByteArray("mp4$3gp::/opt/video\r\n") << "clip.3gp" << QStringList {"/opt/video"};
+        << QByteArray("mp4$3gp::@/video\r\n") << "clip.3gp" << QStringList {"@/video"};
     QTest::newRow("joined keys, first")
-        << QByteArray("mp4$3gp::/opt/video\r\n") << "clip.mp4" << QStringList {"/opt/video"};
+        << QByteArray("mp4$3gp::@/video\r\n") << "clip.mp4" << QStringList {"@/video"};
     QTest::newRow("joined key is not a substring")
-        << QByteArray("mp4$3gp::/opt/video\r\ngp::/opt/gp\r\n") << "x.gp"
-        << QStringList {"/opt/gp"};
+        << QByteArray("mp4$3gp::@/video\r\ngp::@/gp\r\n") << "x.gp" << QStringList {"@/gp"};
     QTest::newRow("several lines, in file order")
-        << QByteArray("ogg::/first\r\nmp3::/other\r\nogg$flac::/second\r\n") << "a.ogg"
-        << QStringList {"/first", "/second"};
+        << QByteArray("ogg::@/first\r\nmp3::@/other\r\nogg$flac::@/second\r\n") << "a.ogg"
+        << QStringList {"@/first", "@/second"};
     QTest::newRow("jpg opener replaces Img")
         << QByteArray("jpg::./viewer --full\r\n") << "p.jpg" << QStringList {"./viewer --full"};
+    QTest::newRow("quoted program with a blank")
+        << QByteArray("mp3::'@/my player' -q\r\n") << "s.mp3" << QStringList {"'@/my player' -q"};
     QTest::newRow("opener for a name without a dot")
-        << QByteArray("makefile::/usr/bin/make-view\r\n") << "Makefile"
-        << QStringList {"/usr/bin/make-view"};
+        << QByteArray("makefile::@/make-view\r\n") << "Makefile" << QStringList {"@/make-view"};
     QTest::newRow("matching line without a program runs nothing")
         << QByteArray("jpg\r\n") << "p.jpg" << QStringList {};
     QTest::newRow("recorded opener for jar wins")
-        << QByteArray("jar::/my/java\r\n") << "g.jar" << QStringList {"/my/java"};
+        << QByteArray("jar::@/java\r\n") << "g.jar" << QStringList {"@/java"};
 }
 
 void TestOpening::openers()
@@ -199,18 +205,111 @@ void TestOpening::openers()
     PhoneTree tree;
     const QString path = tree.createFile("mmc/mmca1/" + file);
     tree.writeSystemTxt();
-    tree.writeAppFile("setup.txt", setup);
+    tree.writeAppFile("setup.txt", setup.replace("@", tree.appDir().toUtf8()));
+    QStringList expected;
+    for (QString p : programs) {
+        p.replace("@", tree.appDir());
+        makeProgram(QDir(tree.appDir()).absoluteFilePath(Launcher::programOf(p)));
+        expected << p + " -d " + Shell::word(path);
+    }
     My_Widget w;
     ModalSeam::clear();
     ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
     w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(file)));
     w.Open();
-    QStringList expected;
-    for (const QString &p : programs)
-        expected << p + " -d " + Shell::word(path);
     QCOMPARE(m_ran, expected);
     QVERIFY(ModalSeam::asked().isEmpty()); // a match never falls through to "Cant open path! "
     QCOMPARE(Ini::read("ImgFile"), QString());
+}
+
+void TestOpening::startFailures_data()
+{
+    // "@" is the application folder, "%" the tapped file's path.
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("ran");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("jar without a Java machine")
+        << QByteArray() << "game.jar" << QStringList()
+        << QStringList {"Failed: @@/usr/SYSjava/kvm: No such file or directory"};
+    QTest::newRow("script without the execute bit") << QByteArray() << "run.lin" << QStringList()
+                                                    << QStringList {"Failed: %: Permission denied"};
+    QTest::newRow("recorded opener that is gone")
+        << QByteArray("mp3::@/gone --loud\r\n") << "a.mp3" << QStringList()
+        << QStringList {"Failed: @/gone: No such file or directory"};
+    QTest::newRow("recorded opener that is a folder")
+        << QByteArray("mp3::'@'\r\n") << "a.mp3" << QStringList()
+        << QStringList {"Failed: @: Is a directory"};
+    QTest::newRow("a broken opener does not stop the next")
+        << QByteArray("ogg::@/gone\r\nogg::@/player\r\n") << "a.ogg"
+        << QStringList {"@/player -d '%'"}
+        << QStringList {"Failed: @/gone: No such file or directory"};
+}
+
+// Opening never fails in silence: a program that cannot start says why, and is not run.
+void TestOpening::startFailures()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QString, file);
+    QFETCH(QStringList, ran);
+    QFETCH(QStringList, notices);
+    PhoneTree tree;
+    const QString path = tree.createFile("mmc/mmca1/" + file, "#!/bin/sh\n");
+    tree.writeSystemTxt();
+    tree.writeAppFile("setup.txt", setup.replace("@", tree.appDir().toUtf8()));
+    makeProgram(tree.appDir() + "/player");
+    const auto fill = [&](QString t) {
+        return t.replace("@@", tree.root()).replace("@", tree.appDir()).replace("%", path);
+    };
+    My_Widget w;
+    ModalSeam::clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QStringList expectedRan, expectedNotices, shown;
+    for (const QString &r : ran)
+        expectedRan << fill(r);
+    for (const QString &n : notices)
+        expectedNotices << fill(n);
+    for (const ModalRequest &r : ModalSeam::asked())
+        shown << r.text;
+    QCOMPARE(m_ran, expectedRan);
+    QCOMPARE(shown, expectedNotices);
+}
+
+void TestOpening::shellCannotRunProgram_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason"); // the end of the notice after "Failed: "
+    QTest::newRow("opener not on the PATH")
+        << QByteArray("mp3::tarnel-no-such-player\r\n") << "a.mp3" << QByteArray()
+        << "tarnel-no-such-player: not found";
+    QTest::newRow("script whose interpreter is gone")
+        << QByteArray() << "run.lin" << QByteArray("#!/nonexistent/tarnel-sh\n") << "not found";
+}
+
+// The real shell: a program found but not runnable is reported in the shell's own words.
+void TestOpening::shellCannotRunProgram()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    PhoneTree tree;
+    Shell::setRecorder(nullptr);
+    makeProgram(tree.path("mmc/mmca1/" + file), contents);
+    tree.writeSystemTxt();
+    tree.writeAppFile("setup.txt", setup);
+    My_Widget w;
+    ModalSeam::clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    w.listBox()->setCurrentItem(1);
+    w.Open();
+    QCOMPARE(ModalSeam::asked().size(), 1);
+    const QString text = ModalSeam::asked().first().text;
+    QVERIFY2(text.startsWith("Failed: ") && text.endsWith(reason), qPrintable(text));
 }
 
 void TestOpening::pictureHandOverToImg()
@@ -316,6 +415,7 @@ void TestOpening::javaRunsKvm()
 {
     PhoneTree tree;
     const QString path = tree.createFile("mmc/mmca1/Game.JAR");
+    makeProgram(tree.path("usr/SYSjava/kvm"));
     tree.writeSystemTxt();
     tree.writeAppFile("setup.txt", "mp3::/usr/bin/player\r\n");
     My_Widget w;
