@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QTextDocument>
 
 namespace {
 
@@ -39,9 +40,6 @@ FileWidget_W::FileWidget_W(QWidget *parent, QString path)
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setWordWrap(true);
     const int buttonHeight = UTIL_PushButton::defaultHeight();
-    // The text starts at (2, 30) of the window, just below the title bar, and stays clear
-    // of the buttons.
-    m_label->setContentsMargins(2, 30 - getTitleBarWidget()->height(), 2, buttonHeight);
 
     if (Fs::isFile(m_path)) {
         const QString name = PathParts::last(m_path);
@@ -57,11 +55,18 @@ FileWidget_W::FileWidget_W(QWidget *parent, QString path)
     }
     setContentWidget(m_label);
     m_label->show();
+    // The text starts at (2, 30) of the window, just below the title bar, and stays clear
+    // of the buttons. (Set once the label is in place: placing it resets its margins.)
+    m_label->setContentsMargins(2, 30 - getTitleBarWidget()->height(), 2, buttonHeight);
 
     m_name = new ZMultiLineEdit(this, false, 1, "Edit");
     m_name->setText(FileName::display(PathParts::last(m_path)));
     m_name->setReadOnly(true);
-    // The name stands to the right of "Title: " on the label's first line.
+    // The name stands to the right of "Title: " on the label's first line, one line high
+    // so that the type below it stays in view.
+    m_name->setFrameStyle(QFrame::NoFrame);
+    m_name->document()->setDocumentMargin(1);
+    m_name->setFixedHeight(m_label->fontMetrics().lineSpacing());
     const int x = width() / 4 - 10;
     m_name->setGeometry(x, buttonHeight + 4, width() - x - 2, m_name->height());
     m_name->raise();
@@ -69,13 +74,14 @@ FileWidget_W::FileWidget_W(QWidget *parent, QString path)
 
     const int w = UTIL_PushButton::defaultWidth();
     const int y = height() - buttonHeight + 3;
-    m_menu = new UTIL_PushButton(QStringLiteral("CST_Menu"), QString(), this);
-    m_menu->setGeometry(0, y, w, buttonHeight - 2);
-    m_filler = new UTIL_PushButton(QString(), QString(), this);
-    m_filler->setGeometry(w, y, width() - 2 * w, buttonHeight - 2);
-    m_back = new UTIL_PushButton(QStringLiteral("CST_Back"), QString(), this);
+    const int h = buttonHeight - 2;
+    m_menu = new UTIL_PushButton(QStringLiteral("CST_Menu"), QString(), this, {}, w, h);
+    m_menu->move(0, y);
+    m_filler = new UTIL_PushButton(QString(), QString(), this, {}, width() - 2 * w, h);
+    m_filler->move(w, y);
+    m_back = new UTIL_PushButton(QStringLiteral("CST_Back"), QString(), this, {}, w, h);
     m_back->setObjectName(QStringLiteral("back"));
-    m_back->setGeometry(width() - w, y, w, buttonHeight - 2);
+    m_back->move(width() - w, y);
     for (UTIL_PushButton *b : {m_menu, m_filler, m_back})
         b->show();
     connect(m_back, &QPushButton::clicked, this, &QWidget::close);

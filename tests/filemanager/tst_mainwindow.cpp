@@ -12,6 +12,7 @@
 #include "zpushbutton.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 #include <csignal>
@@ -53,6 +54,8 @@ private slots:
     void aboutNamesVersion();
     void extras_data();
     void extras();
+    void extrasRun_data();
+    void extrasRun();
     void softKeys();
     void screenshots();
 };
@@ -524,6 +527,22 @@ void TestMainWindow::aboutNamesVersion()
     QCOMPARE(r.buttons, QStringList {"OK   "});
 }
 
+// What a menu shows for an item's text: "&&" is one "&", a lone "&" marks a shortcut and
+// is not shown, and a tab starts a second column.
+static QString shownInMenu(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\t')
+            return shown + "<column>" + text.mid(i + 1);
+        if (text.at(i) != '&')
+            shown += text.at(i);
+        else if (i + 1 < text.size() && text.at(i + 1) == '&')
+            shown += text.at(++i);
+    }
+    return shown;
+}
+
 void TestMainWindow::extras_data()
 {
     QTest::addColumn<QByteArray>("software"); // null: no file
@@ -540,6 +559,14 @@ void TestMainWindow::extras_data()
         << QByteArray("First::a\r\n\r\nThird::c\r\n") << QStringList {"First", "", "Third"};
     QTest::newRow("label only") << QByteArray("Label\n") << QStringList {"Label"};
     QTest::newRow("no file") << QByteArray() << QStringList();
+    QTest::newRow("UTF-8 as written")
+        << QByteArray("M\xc3\xbasica::a\r\n\xe9\x9f\xb3\xe4\xb9\x90::b\r\n")
+        << QStringList {QString::fromUtf8("M\xc3\xbasica"),
+                        QString::fromUtf8("\xe9\x9f\xb3\xe4\xb9\x90")};
+    QTest::newRow("& stays, a tab is a blank") << QByteArray("Tom & Jerry\tfun::a\r\n&&x&::b\r\n")
+                                               << QStringList {"Tom & Jerry fun", "&&x&"};
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("caf\xe9::a\r\n") << QStringList {QString::fromUtf8("caf\xef\xbf\xbd")};
 }
 
 void TestMainWindow::extras()
@@ -552,16 +579,109 @@ void TestMainWindow::extras()
         tree.writeAppFile("software.txt", software);
     My_Widget w;
     QPopupMenu *m = menu(w, "extras_menu");
-    QCOMPARE(texts(m), items);
-    // Choosing one does nothing yet, and nothing else either.
-    Shell::setRecorder([](const QString &c) {
-        qWarning("ran %s", qPrintable(c));
-        return false;
-    });
-    const int before = int(ModalSeam::asked().size());
-    if (m->count())
-        m->actionFor(m->idAt(0))->trigger();
-    QCOMPARE(int(ModalSeam::asked().size()), before);
+    QStringList shown;
+    for (int i = 0; i < m->count(); ++i)
+        shown << shownInMenu(m->actionFor(m->idAt(i))->text());
+    QCOMPARE(shown, items);
+}
+
+void TestMainWindow::extrasRun_data()
+{
+    // "@" is the application folder, "^" the phone tree's root.
+    QTest::addColumn<QByteArray>("software");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("row"); // the current row when the item is chosen
+    QTest::addColumn<QString>("appFolder"); // under the root; "" the usual one
+    QTest::addColumn<QStringList>("args"); // what the program got, one line each
+    QTest::addColumn<QStringList>("notices"); // question and done text, or the failure
+
+    const QString file = "a b'c.txt";
+    const QStringList asked {"You want  [Sizes ", "[Sizes]All done!  "};
+    QTest::newRow("absolute program, a file row")
+        << QByteArray("Sizes::^/bin/tool.sh\r\n") << 0 << file << "" << QStringList {"-d", file}
+        << asked;
+    QTest::newRow("relative program")
+        << QByteArray("Sizes::tool.sh\r\n") << 0 << file << "" << QStringList {"-d", file} << asked;
+    QTest::newRow("relative program with an option")
+        << QByteArray("Sizes::tool.sh --all\r\n") << 0 << file << ""
+        << QStringList {"--all", "-d", file} << asked;
+    QTest::newRow("the .. row: no -d") << QByteArray("Sizes::tool.sh\r\n") << 0 << ".."
+                                       << "" << QStringList {} << asked;
+    QTest::newRow("a folder row") << QByteArray("Sizes::tool.sh\r\n") << 0 << "Sub"
+                                  << "" << QStringList {"-d", "Sub"} << asked;
+    QTest::newRow("row name with quotes and $( )")
+        << QByteArray("Sizes::tool.sh\r\n") << 0 << "it's $(touch MARK) \"q\".txt"
+        << "" << QStringList {"-d", "it's $(touch MARK) \"q\".txt"} << asked;
+    QTest::newRow("the second line")
+        << QByteArray("First::first.sh\r\nSecond::tool.sh\r\n") << 1 << file << ""
+        << QStringList {"-d", file} << QStringList {"You want  [Second ", "[Second]All done!  "};
+    QTest::newRow("UTF-8 label") << QByteArray("M\xc3\xbasica::tool.sh\r\n") << 0 << ".."
+                                 << "" << QStringList {}
+                                 << QStringList {QString::fromUtf8("You want  [M\xc3\xbasica "),
+                                                 QString::fromUtf8("[M\xc3\xbasica]All done!  ")};
+    QTest::newRow("application folder with blanks")
+        << QByteArray("Sizes::tool.sh\r\n") << 0 << file << "my 'apps'" << QStringList {"-d", file}
+        << asked;
+    QTest::newRow("a line without ::")
+        << QByteArray("Sizes tool.sh\r\n") << 0 << file << "" << QStringList() << QStringList();
+    QTest::newRow("program missing")
+        << QByteArray("Sizes::gone.sh\r\n") << 0 << file << "" << QStringList()
+        << QStringList {"Failed: @/gone.sh: No such file or directory"};
+    QTest::newRow("program fails")
+        << QByteArray("Sizes::fails.sh\r\n") << 0 << file << "" << QStringList()
+        << QStringList {"You want  [Sizes ", "Failed: it went wrong"};
+}
+
+// The extras run for real: the program of the chosen line, with the row's name.
+void TestMainWindow::extrasRun()
+{
+    QFETCH(QByteArray, software);
+    QFETCH(int, item);
+    QFETCH(QString, row);
+    QFETCH(QString, appFolder);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, notices);
+    PhoneTree tree;
+    Shell::setRecorder(nullptr);
+    if (!appFolder.isEmpty())
+        QVERIFY(QDir::setCurrent(tree.createDir(appFolder)));
+    const QString app = QDir::currentPath();
+    const QString log = tree.path("log");
+    const QByteArray logger = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+        + Shell::word(log).toUtf8() + "\n";
+    makeProgram(app + "/tool.sh", logger);
+    makeProgram(tree.path("bin/tool.sh"), logger);
+    makeProgram(app + "/fails.sh", "#!/bin/sh\necho 'it went wrong' >&2\nexit 3\n");
+    tree.createDir("mmc/mmca1/Sub");
+    if (row != ".." && row != "Sub")
+        tree.createFile("mmc/mmca1/" + row);
+    tree.writeSystemTxt();
+    QFile::copy(tree.appDir() + "/system.txt", app + "/system.txt");
+    software.replace("^", tree.root().toUtf8());
+    QFile f(app + "/software.txt");
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(software) == software.size());
+    f.close();
+
+    My_Widget w;
+    w.listBox()->setCurrentItem(int(w.listBox()->names().indexOf(row)));
+    QCOMPARE(w.listBox()->Istr(), row);
+    QPopupMenu *m = menu(w, "extras_menu");
+    ModalSeam::clear();
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, QString()}; });
+    m->actionFor(m->idAt(item))->trigger();
+
+    QStringList shown;
+    for (const ModalRequest &r : ModalSeam::asked())
+        shown << r.text;
+    for (QString &n : notices)
+        n.replace("@", app);
+    QCOMPARE(shown, notices);
+    // The program writes one line per argument: a run without any leaves an empty log.
+    QFile l(log);
+    QCOMPARE(l.exists(), notices.value(1).endsWith("All done!  "));
+    if (l.open(QIODevice::ReadOnly))
+        QCOMPARE(QString::fromUtf8(l.readAll()), args.isEmpty() ? "" : args.join('\n') + '\n');
+    QVERIFY(!QFile::exists(app + "/MARK"));
 }
 
 void TestMainWindow::softKeys()

@@ -23,8 +23,16 @@ QImage grabPhoneScreen()
             return 1;
         return 0;
     };
-    std::stable_sort(windows.begin(), windows.end(),
-                     [&](QWidget *a, QWidget *b) { return rank(a) < rank(b); });
+    // Among windows of one rank, a window opened from another one lies above it.
+    auto depth = [](QWidget *w) {
+        int d = 0;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            d += p->isWindow();
+        return d;
+    };
+    std::stable_sort(windows.begin(), windows.end(), [&](QWidget *a, QWidget *b) {
+        return std::pair(rank(a), depth(a)) < std::pair(rank(b), depth(b));
+    });
     for (QWidget *w : windows)
         p.drawPixmap(w->geometry().topLeft(), w->grab());
     return screen;
