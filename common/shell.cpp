@@ -223,19 +223,7 @@ bool Job::start(const QString &command)
     m_stopping = false;
     if (recorder() && !recorder()(command)) {
         // Not run: it counts as succeeded, like Shell::run, and still finishes later.
-        m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_pending)
-                    return;
-                m_pending = false;
-                Result result;
-                result.started = true;
-                result.exitCode = 0;
-                emit finished(result);
-            },
-            Qt::QueuedConnection);
+        finishLater(Result {true, 0, QString()});
         return true;
     }
 
@@ -252,16 +240,7 @@ bool Job::start(const QString &command)
     m_errFd = errPipe[0];
     if (pid <= 0) {
         closePipes();
-        m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_pending)
-                    return;
-                m_pending = false;
-                emit finished(Result());
-            },
-            Qt::QueuedConnection);
+        finishLater(Result());
         return false;
     }
     m_pid = pid;
@@ -277,14 +256,7 @@ bool Job::start(const QString &command)
 void Job::stop()
 {
     if (m_pending) {
-        // A command that was not run ends at once, as a stopped one.
-        m_pending = false;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                emit finished(Result {true, -1, QString()});
-            },
-            Qt::QueuedConnection);
+        m_pendingResult.exitCode = -1; // as a stopped command
         return;
     }
     if (m_pid <= 0 || m_stopping)
@@ -294,6 +266,19 @@ void Job::stop()
     // A stopped process acts on SIGTERM only once it runs again.
     signalGroup(SIGCONT);
     m_kill->start(GraceMs);
+}
+
+void Job::finishLater(const Result &result)
+{
+    m_pending = true;
+    m_pendingResult = result;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            emit finished(m_pendingResult);
+        },
+        Qt::QueuedConnection);
 }
 
 void Job::signalGroup(int signal) const

@@ -68,10 +68,12 @@ private:
     void poll();
     void end(int exitCode);
     void signalGroup(int signal) const;
+    void finishLater(const Result &result); // for a command that never ran
     void closePipes();
 
     qint64 m_pid = 0;
-    bool m_pending = false; // a finished queued for a command not run
+    bool m_pending = false; // a finished queued for a command that never ran
+    Result m_pendingResult;
     bool m_stopping = false;
     int m_outFd = -1;
     int m_errFd = -1;

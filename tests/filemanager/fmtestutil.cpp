@@ -123,6 +123,12 @@ QString makeProgram(const QString &path, const QByteArray &script)
     return path;
 }
 
+QByteArray argumentLogger(const QString &log)
+{
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+        + Shell::word(log).toUtf8() + "\n";
+}
+
 CommandFixture::CommandFixture()
 {
     Shell::setRecorder([this](const QString &c) {

@@ -39,6 +39,10 @@ bool showsListedRows(const QImage &screen, QString *why);
 // An executable shell script at path (its folders made as needed); path is returned.
 QString makeProgram(const QString &path, const QByteArray &script = "#!/bin/sh\n");
 
+// A script that appends each of its arguments, one a line, to log (an empty run still makes
+// the file).
+QByteArray argumentLogger(const QString &log);
+
 // A phone tree and a window for the commands, with a record of every folder they list and
 // of every command line: the shell runs nothing while it lives.
 struct CommandFixture {

@@ -647,8 +647,7 @@ void TestMainWindow::extrasRun()
         QVERIFY(QDir::setCurrent(tree.createDir(appFolder)));
     const QString app = QDir::currentPath();
     const QString log = tree.path("log");
-    const QByteArray logger = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
-        + Shell::word(log).toUtf8() + "\n";
+    const QByteArray logger = argumentLogger(log);
     makeProgram(app + "/tool.sh", logger);
     makeProgram(tree.path("bin/tool.sh"), logger);
     makeProgram(app + "/fails.sh", "#!/bin/sh\necho 'it went wrong' >&2\nexit 3\n");

@@ -38,13 +38,6 @@ void tapRow(UTIL_ListBox *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, y));
 }
 
-// A program that appends its arguments, one a line, to log.
-QByteArray logger(const QString &log)
-{
-    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
-        + Shell::word(log).toUtf8() + "\n";
-}
-
 } // namespace
 
 // The open-with chooser and the main window's "OpenWith ".
@@ -237,7 +230,7 @@ void TestOpenWith::openWithThenTap()
     PhoneTree tree;
     const QString log = tree.path("log");
     const QString program
-        = makeProgram(tree.path("mmc/mmca1/.system/QTDownLoad/app/" + exec), logger(log));
+        = makeProgram(tree.path("mmc/mmca1/.system/QTDownLoad/app/" + exec), argumentLogger(log));
     tree.createFile(InstalledDB,
                     "Directory = app\nName = My Player\nExec = " + exec.toUtf8() + "\nuid\n");
     const QString a = tree.createFile("mmc/mmca1/a.mp3");
