@@ -13,13 +13,18 @@ void showDialog(QWidget *parent, const QString &text, const char *icon, const ch
                              QString(), 1);
 }
 
-bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
-          const char *noticeIcon, const Check &check)
+bool ask(QWidget *parent, const QString &question)
 {
     const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Exclamatory), question,
                                                  CN("OK   "), CN("Cancel"), QString(), 1);
     std::fprintf(stderr, "information() returned %d\n", pressed);
-    if (pressed != 0)
+    return pressed == 0;
+}
+
+bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
+          const char *noticeIcon, const Check &check)
+{
+    if (!ask(parent, question))
         return false;
     return reportResult(parent, Shell::run(command), doneText, noticeIcon, check);
 }

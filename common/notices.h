@@ -17,6 +17,9 @@ inline constexpr const char *EmptyTrash = "Dialog_Empty_Trash.gif";
 void showDialog(QWidget *parent, const QString &text, const char *icon = Exclamatory,
                 const char *button = "OK   ");
 
+// The question of Fcmd on its own (OK / Cancel): true for OK.
+bool ask(QWidget *parent, const QString &question);
+
 // Looks, after a command that succeeded, whether its work really happened (rm -f succeeds
 // on a path that names nothing): the reason when it did not, else an empty string.
 using Check = std::function<QString()>;

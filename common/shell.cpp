@@ -122,7 +122,14 @@ QString operand(const QString &relativeName)
 
 Result run(const QString &command)
 {
+    return run(command, nullptr);
+}
+
+Result run(const QString &command, QByteArray *output)
+{
     Result result;
+    if (output)
+        output->clear();
     if (recorder() && !recorder()(command)) {
         result.started = true;
         result.exitCode = 0;
@@ -134,52 +141,71 @@ Result run(const QString &command)
     const QByteArray bytes = FileName::encode(command);
     const bool background = command.trimmed().endsWith(QLatin1Char('&'));
 
-    // A background child keeps our own error stream: a pipe would close when this call
-    // returns and the child would die of SIGPIPE at its next write.
-    int errPipe[2] = {-1, -1};
-    if (!background && ::pipe2(errPipe, O_CLOEXEC) != 0)
-        errPipe[0] = errPipe[1] = -1;
+    // A background child keeps our own streams: a pipe would close when this call returns
+    // and the child would die of SIGPIPE at its next write.
+    int pipes[2][2] = {{-1, -1}, {-1, -1}}; // error stream, output stream
+    if (!background && ::pipe2(pipes[0], O_CLOEXEC) != 0)
+        pipes[0][0] = pipes[0][1] = -1;
+    if (!background && output && ::pipe2(pipes[1], O_CLOEXEC) != 0)
+        pipes[1][0] = pipes[1][1] = -1;
 
-    const pid_t pid = spawnShell(bytes, -1, errPipe[1], false);
-    if (errPipe[1] >= 0)
-        ::close(errPipe[1]);
+    const pid_t pid = spawnShell(bytes, pipes[1][1], pipes[0][1], false);
+    for (auto &p : pipes) {
+        if (p[1] >= 0)
+            ::close(p[1]);
+    }
     if (pid <= 0) {
-        if (errPipe[0] >= 0)
-            ::close(errPipe[0]);
+        for (auto &p : pipes) {
+            if (p[0] >= 0)
+                ::close(p[0]);
+        }
         return result;
     }
     result.started = true;
 
-    // Read the error stream until the shell has ended; a program it left running in the
-    // background may hold the stream open for longer, so its end is not waited for.
-    QByteArray errors;
+    // Read the streams until the shell has ended; a program it left running in the
+    // background may hold them open for longer, so their end is not waited for.
+    QByteArray read[2];
+    bool open[2] = {pipes[0][0] >= 0, pipes[1][0] >= 0};
     int status = -1;
     bool ended = false;
-    if (errPipe[0] >= 0) {
-        ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-        char buffer[4096];
-        bool open = true;
-        while (open) {
-            pollfd p {errPipe[0], POLLIN, 0};
-            ::poll(&p, 1, ended ? 0 : 50);
-            for (;;) {
-                const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+    char buffer[4096];
+    for (auto &p : pipes) {
+        if (p[0] >= 0)
+            ::fcntl(p[0], F_SETFL, O_NONBLOCK);
+    }
+    while (open[0] || open[1]) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (open[i])
+                fds[count++] = pollfd {pipes[i][0], POLLIN, 0};
+        }
+        ::poll(fds, count, ended ? 0 : 50);
+        for (int i = 0; i < 2; ++i) {
+            while (open[i]) {
+                const ssize_t n = ::read(pipes[i][0], buffer, sizeof buffer);
                 if (n > 0) {
-                    errors.append(buffer, n);
+                    read[i].append(buffer, n);
                     continue;
                 }
                 if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                    open = false;
+                    open[i] = false;
                 break;
             }
-            if (ended)
-                break;
-            ended = tryWait(pid, &status);
         }
-        ::close(errPipe[0]);
+        if (ended)
+            break;
+        ended = tryWait(pid, &status);
+    }
+    for (auto &p : pipes) {
+        if (p[0] >= 0)
+            ::close(p[0]);
     }
     result.exitCode = ended ? status : waitFor(pid);
-    passOnErrors(errors, &result);
+    passOnErrors(read[0], &result);
+    if (output)
+        *output = read[1];
     return result;
 }
 

@@ -29,6 +29,8 @@ struct Result {
 // in the background: only whether the start failed is known, and its output streams are
 // those of this program.
 Result run(const QString &command);
+// The same, and the command's output stream comes back in *output instead of reaching ours.
+Result run(const QString &command, QByteArray *output);
 
 // A test may attach a recorder: it sees every command line first and returns whether the
 // command is really run (a command not run counts as succeeded).

@@ -1,5 +1,7 @@
 #include "archives.h"
 
+#include "archivemembers.h"
+#include "entrytransfer.h"
 #include "filecommands.h"
 #include "fs.h"
 #include "mydialog.h"
@@ -13,12 +15,63 @@
 
 namespace {
 
-// A member name for tar, relative to its -C folder. A name that begins with "-" follows
-// "--", so that tar takes it for a name and stores it as it is, never for an option.
+// A member name for tar, relative to its -C folder. GNU tar turns backslash escapes in a
+// name on its command line into other characters unless told not to; a name that begins
+// with "-" follows "--", so that tar takes it for a name, never for an option.
 QString tarMember(const QString &relative)
 {
     const QString word = Shell::word(relative);
-    return relative.startsWith(QLatin1Char('-')) ? QStringLiteral("-- ") + word : word;
+    return QStringLiteral("--no-unquote ")
+        + (relative.startsWith(QLatin1Char('-')) ? QStringLiteral("-- ") + word : word);
+}
+
+// tar writes the archive under a temporary name beside it, and that takes the archive's
+// name only once complete: a failed pack leaves no new (empty) archive, and an old one that
+// was to be replaced stays as it was. before and after are the words around the archive.
+QString packCommand(const QString &before, const QString &archive, const QString &after)
+{
+    const QString folder = PathParts::parent(archive);
+    const QString temp = Shell::word(EntryTransfer::temporaryPath(
+        folder.isEmpty() ? QStringLiteral("/") : folder, PathParts::last(archive), "new"));
+    return before + QLatin1Char(' ') + temp + QLatin1Char(' ') + after
+        + QStringLiteral(" && /bin/mv -f -T ") + temp + QLatin1Char(' ') + Shell::word(archive)
+        + QStringLiteral(" || { /bin/rm -f ") + temp + QStringLiteral("; false; }");
+}
+
+// unrar reads * and ? in an archive's name as a pattern: such an archive is handed to it
+// under a plain temporary name (a link in its folder), which goes again afterwards.
+QString withPlainRarName(const QString &archive, const std::function<QString(QString)> &command)
+{
+    const QString name = PathParts::last(archive);
+    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?')))
+        return command(Shell::word(archive));
+    const QString folder
+        = PathParts::parent(archive).isEmpty() ? QStringLiteral("/") : PathParts::parent(archive);
+    const QString link = EntryTransfer::temporaryPath(folder, QStringLiteral("archive.rar"), "rar");
+    return QStringLiteral("/bin/ln -s ") + Shell::word(Shell::operand(name)) + QLatin1Char(' ')
+        + Shell::word(link) + QStringLiteral(" && { ") + command(Shell::word(link))
+        + QStringLiteral("; s=$?; /bin/rm -f ") + Shell::word(link)
+        + QStringLiteral("; [ $s -eq 0 ]; }");
+}
+
+// The notice when an archive would write outside dest; a null string when it would not.
+QString escapeNotice(ArchiveMembers::Kind kind, const QString &archive, const QString &dest)
+{
+    QByteArray listing;
+    const QString unrar = Shell::word(Ini::appFile(QStringLiteral("unrar")));
+    Shell::run(
+        kind == ArchiveMembers::Rar ? withPlainRarName(
+            archive, [&](const QString &word) { return unrar + QStringLiteral(" lb ") + word; })
+                                    : ArchiveMembers::listCommand(kind, archive),
+        &listing);
+    const QString member = ArchiveMembers::escaping(ArchiveMembers::parse(kind, listing), dest,
+                                                    kind != ArchiveMembers::Rar);
+    if (member.isNull())
+        return QString();
+    const QString folder
+        = dest.size() > 1 && dest.endsWith(QLatin1Char('/')) ? dest.chopped(1) : dest;
+    return CN("Failed: [") + member + CN("] would be written outside ") + folder
+        + CN(" through a link");
 }
 
 } // namespace
@@ -60,7 +113,7 @@ bool Archives::unpack(const QString &path) const
 
 void Archives::extract(const QString &folder, const QString &name) const
 {
-    const QString file = folder + QLatin1Char('/') + name;
+    const QString file = PathParts::join(folder, name);
     if (!Fs::isFile(file))
         return;
     const QString tail = file.right(4).toLower();
@@ -74,29 +127,49 @@ void Archives::extract(const QString &folder, const QString &name) const
 
 void Archives::unrar(const QString &folder, const QString &name) const
 {
-    const QString file = folder + QLatin1Char('/') + name;
-    Notices::Fcmd(m_parent, CN("Extract RAR file      [") + name + CN("] to crrent dir"),
-                  Shell::word(Ini::appFile(QStringLiteral("unrar")))
-                      + QStringLiteral(" x -t -o+ -p- -kb ") + Shell::word(file) + QLatin1Char(' ')
-                      + Shell::word(folder),
+    const QString file = PathParts::join(folder, name);
+    const QString app = Shell::word(Ini::appFile(QStringLiteral("unrar")));
+    unpackChecked(ArchiveMembers::Rar, file, folder,
+                  CN("Extract RAR file      [") + name + CN("] to crrent dir"),
+                  withPlainRarName(file,
+                                   [&](const QString &archive) {
+                                       return app + QStringLiteral(" x -t -o+ -p- -kb ") + archive
+                                           + QLatin1Char(' ') + Shell::word(folder);
+                                   }),
                   name + CN("Extract done! "));
     m_list(folder);
 }
 
 void Archives::unzip(const QString &folder, const QString &name) const
 {
-    const QString file = folder + QLatin1Char('/') + name;
-    Notices::Fcmd(m_parent, CN("Extract ZIP files     [") + name + CN("] to crrent dir"),
+    const QString file = PathParts::join(folder, name);
+    unpackChecked(ArchiveMembers::Zip, file, folder,
+                  CN("Extract ZIP files     [") + name + CN("] to crrent dir"),
                   Shell::word(Ini::appFile(QStringLiteral("unzip"))) + QStringLiteral(" -o ")
-                      + Shell::word(file) + QStringLiteral(" -d ") + Shell::word(folder),
+                      + Shell::word(ArchiveMembers::unzipLiteral(file)) + QStringLiteral(" -d ")
+                      + Shell::word(folder),
                   name + CN("Extract done! "));
     m_list(folder);
 }
 
+void Archives::unpackChecked(int kind, const QString &archive, const QString &dest,
+                             const QString &question, const QString &command,
+                             const QString &doneText) const
+{
+    if (!Notices::ask(m_parent, question))
+        return;
+    const QString refused = escapeNotice(ArchiveMembers::Kind(kind), archive, dest);
+    if (!refused.isNull()) {
+        Notices::showDialog(m_parent, refused);
+        return;
+    }
+    Notices::reportResult(m_parent, Shell::run(command), doneText);
+}
+
 void Archives::untar(const QString &folder, const QString &name) const
 {
-    const QString file = folder + QLatin1Char('/') + name;
-    showDialogV(QStringLiteral("/bin/tar zxvf"), file, folder + QLatin1Char('/'),
+    const QString file = PathParts::join(folder, name);
+    showDialogV(QStringLiteral("/bin/tar zxvf"), file, PathParts::join(folder, QString()),
                 CN("Extract file ") + file + CN(" to currnt dir"), CN("Extract done! "), 0, 0);
     m_list(folder);
 }
@@ -114,15 +187,18 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
         done = "Compress done!     ";
     }
     const QString archiveName = name + QLatin1Char('.') + typeExtension(type);
-    const QString archive = folder + QLatin1Char('/') + archiveName;
+    const QString archive = PathParts::join(folder, archiveName);
     // tar -czf would overwrite an archive of that name without a word.
     if (!FileCommands::replaceAllowed(m_parent, archiveName, folder))
         return;
-    Notices::Fcmd(m_parent, CN(question) + name + CN(" to crrnt dir?"),
-                  QStringLiteral("/bin/tar -C ") + Shell::word(folder + QLatin1Char('/'))
-                      + QStringLiteral(" -czf ") + Shell::word(archive) + QLatin1Char(' ')
-                      + tarMember(name),
-                  CN(done));
+    Notices::Fcmd(
+        m_parent, CN(question) + name + CN(" to crrnt dir?"),
+        packCommand(QStringLiteral("/bin/tar -C ") + Shell::word(PathParts::join(folder, QString()))
+                        + QStringLiteral(" -czf"),
+                    archive, tarMember(name)),
+        CN(done), Notices::Exclamatory, [&] {
+            return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");
+        });
     m_list(folder);
 }
 
@@ -131,6 +207,12 @@ void Archives::packFolder(Type type) const
     const QString folder = MyDialog::getDirectory();
     if (folder.isNull())
         return;
+    // The archive is named after the folder and holds it: "/" has no name, and packing the
+    // whole system would fill the card.
+    if (PathParts::last(folder).isEmpty()) {
+        Notices::showDialog(m_parent, CN("Cant compress / "));
+        return;
+    }
     const char *question = "Compress to TAR [";
     if (type == Mtf)
         question = "Compress to Mtf [";
@@ -159,8 +241,16 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
     }
 
     if (pack == 0) {
+        const QString into = pressed == 0 ? tail : dest;
         const QString command = head + QLatin1Char(' ') + Shell::word(middle)
-            + QStringLiteral(" -C ") + Shell::word(pressed == 0 ? tail : dest);
+            + QStringLiteral(" -C ") + Shell::word(into);
+        const QString refused = escapeNotice(ArchiveMembers::Tar, middle, into);
+        if (!refused.isNull()) {
+            if (pressed == 2)
+                m_list(dest);
+            Notices::showDialog(m_parent, refused);
+            return;
+        }
         const Shell::Result result = Shell::run(command);
         if (pressed == 2)
             m_list(dest);
@@ -183,19 +273,22 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         return;
     QString command;
     QString listed;
+    const QString archive = PathParts::join(archiveFolder, archiveName);
     if (pressed == 0) {
-        command = QStringLiteral("tar -C ") + Shell::word(middle + QStringLiteral("/../"))
-            + QStringLiteral(" -czf ") + Shell::word(middle + QLatin1Char('.') + ext)
-            + QLatin1Char(' ') + tarMember(member + QLatin1Char('/'));
+        command
+            = packCommand(QStringLiteral("tar -C ") + Shell::word(middle + QStringLiteral("/../"))
+                              + QStringLiteral(" -czf"),
+                          archive, tarMember(member + QLatin1Char('/')));
         listed = parentOfMiddle;
     } else {
-        command = head + QLatin1Char(' ')
-            + Shell::word(dest + QLatin1Char('/') + member + QLatin1Char('.') + ext)
-            + QStringLiteral(" -C ") + Shell::word(parent) + QLatin1Char(' ')
-            + tarMember(member + QLatin1Char('/'));
+        command = packCommand(head, archive,
+                              QStringLiteral("-C ") + Shell::word(parent) + QLatin1Char(' ')
+                                  + tarMember(member + QLatin1Char('/')));
         listed = dest;
     }
     const Shell::Result result = Shell::run(command);
     m_list(listed);
-    Notices::reportResult(m_parent, result, doneText);
+    Notices::reportResult(m_parent, result, doneText, Notices::Exclamatory, [&] {
+        return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");
+    });
 }

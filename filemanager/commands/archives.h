@@ -38,6 +38,11 @@ private:
     void unrar(const QString &folder, const QString &name) const;
     void unzip(const QString &folder, const QString &name) const;
     void untar(const QString &folder, const QString &name) const;
+    // Asks question; on OK runs command unless archive would write outside dest through a
+    // link (kind is an ArchiveMembers::Kind), and reports.
+    void unpackChecked(int kind, const QString &archive, const QString &dest,
+                       const QString &question, const QString &command,
+                       const QString &doneText) const;
 
     QWidget *m_parent;
     Lister m_list;

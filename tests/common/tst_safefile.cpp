@@ -2,9 +2,11 @@
 #include "fulldisk.h"
 #include "safefile.h"
 #include "tarneltest.h"
+#include "testbytes.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -121,6 +123,7 @@ void TestSafeFile::writesExactly()
     QFETCH(int, mode);
     QFETCH(int, newMode);
     QTemporaryDir dir;
+    const auto clean = qScopeGuard([&] { removeTree(dir.path()); });
     const QByteArray folder = QFile::encodeName(dir.path());
     const QByteArray path = folder + '/' + name;
     const QByteArray twin = folder + "/a\xef\xbf\xbd";
@@ -261,6 +264,7 @@ void TestSafeFile::linkStaysLink()
 void TestSafeFile::removeStale()
 {
     QTemporaryDir dir;
+    const auto clean = qScopeGuard([&] { removeTree(dir.path()); });
     const QByteArray folder = QFile::encodeName(dir.path());
     const QByteArray dead = QByteArray::number(deadPid());
     QVERIFY(dead != "0");

@@ -48,6 +48,8 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+    void outputComesBack_data();
+    void outputComesBack();
     void wordIsOneArgument_data();
     void wordIsOneArgument();
     void operand_data();
@@ -463,6 +465,31 @@ void TestShell::jobAndRecorder()
     QCOMPARE(job.output(), QByteArray("made\n"));
     QVERIFY(QFile::exists(marker));
     QCOMPARE(seen, (QStringList {command, command}));
+}
+
+void TestShell::outputComesBack_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("bytes that are not UTF-8") << "printf 'a\\377\\n'" << QByteArray("a\xff\n") << 0;
+    // More than a pipe holds, between lines on the error stream.
+    QTest::newRow("much output")
+        << "echo one >&2; head -c 300000 /dev/zero | tr '\\0' o; echo two >&2; exit 3"
+        << QByteArray(300000, 'o') << 3;
+    QTest::newRow("nothing") << "true" << QByteArray() << 0;
+}
+
+void TestShell::outputComesBack()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, output);
+    QFETCH(int, exitCode);
+    QByteArray got = "stale";
+    const Shell::Result result = Shell::run(command, &got);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(got.size(), output.size());
+    QCOMPARE(got, output);
 }
 
 TARNEL_TEST_MAIN(TestShell)

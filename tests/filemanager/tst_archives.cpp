@@ -1,6 +1,10 @@
+#include "archivemembers.h"
 #include "archives.h"
 #include "directoryview.h"
+#include "filename.h"
 #include "fmtestutil.h"
+#include "fs.h"
+#include "fulldisk.h"
 #include "modaldriver.h"
 #include "modalscript.h"
 #include "my_listbox.h"
@@ -18,6 +22,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,15 +75,16 @@ struct Fixture : FmTest::CommandFixture {
     }
 
     // pkg/readme.txt packed as name in the card, in the given kind.
-    QString makeArchive(const QString &kind, const QString &name)
+    QString makeArchive(const QString &kind, const QString &name,
+                        const QByteArray &contents = "inside")
     {
         const QString path = card + QLatin1Char('/') + name;
         const QString work = tree.createDir(QStringLiteral("work"));
-        tree.createFile(QStringLiteral("work/pkg/readme.txt"), "inside");
+        tree.createFile(QStringLiteral("work/pkg/readme.txt"), contents);
         if (kind == QLatin1String("rar")) {
             Rar4Writer w;
             w.addDir(QStringLiteral("pkg"));
-            w.addFile(QStringLiteral("pkg/readme.txt"), "inside");
+            w.addFile(QStringLiteral("pkg/readme.txt"), contents);
             w.write(path);
         } else if (kind == QLatin1String("zip")) {
             tool(QStringLiteral("zip"), {QStringLiteral("-qr"), path, QStringLiteral("pkg")}, work);
@@ -88,6 +95,38 @@ struct Fixture : FmTest::CommandFixture {
         return path;
     }
 };
+
+// The temporary archive in a pack's command line: the first shell word after its -czf (or
+// czvf), a hidden name beside archive that ends in archive's own name.
+QString packedAs(const QString &command, const QString &archive)
+{
+    static const QRegularExpression flag(QStringLiteral("(-czf|czvf) '"));
+    const QRegularExpressionMatch m = flag.match(command);
+    if (!m.hasMatch())
+        return QString();
+    QString word;
+    for (qsizetype i = m.capturedEnd(); i < command.size(); ++i) {
+        if (command.at(i) != QLatin1Char('\''))
+            word += command.at(i);
+        else if (command.mid(i, 4) == QLatin1String("'\\''"))
+            word += QLatin1Char('\''), i += 3;
+        else
+            break;
+    }
+    const QString folder = archive.left(archive.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = archive.mid(folder.size());
+    const QRegularExpression temp(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(folder + ".~tarnel-new.") + "[A-Za-z0-9]{6}\\."
+        + QRegularExpression::escape(name)));
+    return temp.match(word).hasMatch() ? word : QStringLiteral("<no temporary name>");
+}
+
+// The end of a pack's command line: the finished archive takes its name, or goes.
+QString movedInto(const QString &temp, const QString &archive)
+{
+    return " && /bin/mv -f -T " + Shell::word(temp) + ' ' + Shell::word(archive)
+        + " || { /bin/rm -f " + Shell::word(temp) + "; false; }";
+}
 
 const QString nastyName = QStringLiteral("it's a $HOME; touch MARK $(touch MARK)`touch MARK`\nx");
 
@@ -440,7 +479,265 @@ private slots:
         QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
         QVERIFY2(s.messages().last().startsWith(QLatin1String("Failed: ")),
                  qPrintable(s.messages().last()));
-        QCOMPARE(f.commands.size(), 1);
+        // The listing (asked before unpacking, for links) and the unpacking itself.
+        QCOMPARE(f.commands.size(), 2);
+    }
+
+    // GNU tar turns "\\n" in a name on its command line into a line feed unless told not to:
+    // a file named a\nb (a real backslash) is packed as itself, never as its neighbour.
+    void backslashNamesPackAsThemselves_data()
+    {
+        QTest::addColumn<bool>("folderPack");
+        QTest::newRow("file in place") << false;
+        QTest::newRow("folder from the Compress menu") << true;
+    }
+
+    void backslashNamesPackAsThemselves()
+    {
+        QFETCH(bool, folderPack);
+        Fixture f;
+        const QString name = "a\\nb";
+        const QString twin = "a\nb";
+        ModalScript s;
+        QString archive;
+        if (folderPack) {
+            f.tree.createFile("mmc/mmca1/" + name + "/own.txt", "backslash");
+            f.tree.createFile("mmc/mmca1/" + twin + "/twin.txt", "line feed");
+            s.folder(f.card + '/' + name).button(0).button(0);
+            f.arc.packFolder(Archives::TarGz);
+            archive = f.card + '/' + name + ".tar.gz";
+        } else {
+            f.tree.createFile("mmc/mmca1/" + name, "backslash");
+            f.tree.createFile("mmc/mmca1/" + twin, "line feed");
+            s.button(0).button(0);
+            f.arc.packHere(f.card, name, Archives::TarGz);
+            archive = f.card + '/' + name + ".tar.gz";
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY2(!s.messages().last().startsWith("Failed"), qPrintable(s.messages().last()));
+        const QString listing = tool("tar", {"--quoting-style=escape", "-tzf", archive}).trimmed();
+        QCOMPARE(listing, folderPack ? QString("a\\\\nb/\na\\\\nb/own.txt") : QString("a\\\\nb"));
+    }
+
+    // A pack that fails leaves no new archive, and an old one it was to replace stays whole.
+    void failedPackLeavesNoArchive_data()
+    {
+        QTest::addColumn<bool>("oldArchive");
+        QTest::newRow("no archive before") << false;
+        QTest::newRow("replacing an archive") << true;
+    }
+
+    void failedPackLeavesNoArchive()
+    {
+        QFETCH(bool, oldArchive);
+        Tmpfs fs("size=256k");
+        if (!fs.mounted())
+            QSKIP(qPrintable(fs.why()));
+        Fixture f;
+        QFile big(fs.path() + "/big.bin");
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QRandomGenerator random(7);
+        QByteArray noise(150000, 0);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        big.write(noise);
+        big.close();
+        if (oldArchive) {
+            QFile old(fs.path() + "/big.bin.tar.gz");
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old archive");
+        }
+        ModalScript s;
+        if (oldArchive)
+            s.button(0);
+        s.button(0).button(0);
+        f.arc.packHere(fs.path(), "big.bin", Archives::TarGz);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY2(s.messages().last().startsWith("Failed: "), qPrintable(s.messages().last()));
+        QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+                 oldArchive ? QStringList({"big.bin", "big.bin.tar.gz"}) : QStringList {"big.bin"});
+        if (oldArchive)
+            QCOMPARE(readBytes(fs.path() + "/big.bin.tar.gz"), QByteArray("the old archive"));
+    }
+
+    void packingTheRootIsRefused()
+    {
+        Fixture f;
+        ModalScript s;
+        s.folder("/").button(0);
+        f.arc.packFolder(Archives::TarGz);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages(), QStringList {"Cant compress / "});
+        QVERIFY(f.commands.isEmpty());
+    }
+
+    // unzip reads *, ? and [...] in the archive's own name as a pattern; unrar reads * and ?.
+    void wildcardsInArchiveNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("decoy"); // what the name matches as a pattern
+        QTest::newRow("zip [1]") << "zip"
+                                 << "photos[1].zip"
+                                 << "photos1.zip";
+        QTest::newRow("zip * and ?") << "zip"
+                                     << "a*b?.zip"
+                                     << "aXbY.zip";
+        QTest::newRow("rar * and ?") << "rar"
+                                     << "a*b?.rar"
+                                     << "aXbY.rar";
+    }
+
+    void wildcardsInArchiveNames()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, decoy);
+        Fixture f;
+        f.makeArchive(kind, decoy, "the decoy");
+        const QString archive = f.makeArchive(kind, name, "the tapped one");
+        ModalScript s;
+        s.button(0).button(0);
+        QVERIFY(f.arc.unpack(archive));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY2(!s.messages().last().startsWith("Failed"), qPrintable(s.messages().last()));
+        QCOMPARE(readBytes(f.card + "/pkg/readme.txt"), QByteArray("the tapped one"));
+        QStringList files {name, decoy, "x"};
+        files.sort();
+        QCOMPARE(QDir(f.card).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 files);
+    }
+
+    // The names the link check reads from the tools are the members' exact names, whatever
+    // bytes they hold.
+    void listingGivesExactNames_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("tar") << int(ArchiveMembers::Tar);
+        QTest::newRow("zip") << int(ArchiveMembers::Zip);
+        QTest::newRow("rar") << int(ArchiveMembers::Rar);
+    }
+
+    void listingGivesExactNames()
+    {
+        QFETCH(int, kind);
+        Fixture f;
+        QList<QByteArray> names {"tab\there", "plain"};
+        if (kind != ArchiveMembers::Zip)
+            names << "c\nd"; // zip's listing is a line a name
+        // RAR keeps names as text, not bytes, and takes "\\" for the folder separator.
+        if (kind != ArchiveMembers::Rar)
+            names << "a\\nb"
+                  << "e\xff";
+        const QString work = f.tree.createDir("work");
+        const QString archive = f.card + "/names."
+            + QString(kind == ArchiveMembers::Tar       ? "tar.gz"
+                          : kind == ArchiveMembers::Zip ? "zip"
+                                                        : "rar");
+        Rar4Writer rar;
+        QList<QByteArray> argv {kind == ArchiveMembers::Zip ? "zip" : "tar"};
+        argv << (kind == ArchiveMembers::Zip
+                     ? QList<QByteArray> {"-q", FileName::encode(archive)}
+                     : QList<QByteArray> {"--no-unquote", "-C", QFile::encodeName(work), "-czf",
+                                          FileName::encode(archive)});
+        for (const QByteArray &n : names) {
+            QFile file;
+            QVERIFY(Fs::open(file, work + '/' + FileName::decode(n), QIODevice::WriteOnly));
+            file.write("x");
+            file.close();
+            rar.addFile(FileName::decode(n), "x");
+            argv << n;
+        }
+        if (kind == ArchiveMembers::Rar) {
+            rar.write(archive);
+        } else {
+            const QString cwd = QDir::currentPath();
+            QDir::setCurrent(work);
+            QCOMPARE(runTool(argv) == "<failed>", false);
+            QDir::setCurrent(cwd);
+        }
+        QByteArray listing;
+        QVERIFY(
+            Shell::run(ArchiveMembers::listCommand(ArchiveMembers::Kind(kind), archive), &listing)
+                .ok());
+        QStringList expected;
+        for (const QByteArray &n : names)
+            expected << FileName::decode(n);
+        const QStringList got = ArchiveMembers::parse(ArchiveMembers::Kind(kind), listing);
+        // unzip shows a control character as "^I": both readings are checked.
+        for (const QString &name : expected)
+            QVERIFY2(got.contains(name), qPrintable(got.join('|')));
+    }
+
+    // One archive leaves a link l -> elsewhere, a second one's l/x would go through it; or
+    // the archive itself makes the link first. Nothing is written outside the folder.
+    void linkOutOfTheFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>(
+            "link"); // "standing": in the folder already; "made": by the archive
+        QTest::addColumn<bool>("outside");
+        for (const char *kind : {"tar", "zip", "rar"}) {
+            QTest::addRow("%s, a link standing in the folder", kind) << kind << "standing" << true;
+            if (QString(kind) != "rar")
+                QTest::addRow("%s, a link the archive makes", kind) << kind << "made" << true;
+        }
+        QTest::newRow("tar, a link to a folder inside") << "tar"
+                                                        << "standing" << false;
+    }
+
+    void linkOutOfTheFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, link);
+        QFETCH(bool, outside);
+        Fixture f;
+        const QString elsewhere = f.tree.createDir("elsewhere");
+        const QString target = outside ? elsewhere : f.tree.createDir("mmc/mmca1/sub");
+        const QString work = f.tree.createDir("work");
+        const QString archive = f.card + "/two." + (kind == "tar" ? QString("tar.gz") : kind);
+        if (link == "standing")
+            QVERIFY(QFile::link(target, f.card + "/l"));
+        if (kind == "rar") {
+            Rar4Writer w;
+            w.addFile("l/x", "through");
+            w.write(archive);
+        } else if (link == "standing") {
+            f.tree.createFile("work/l/x", "through");
+            if (kind == "zip")
+                tool("zip", {"-qr", archive, "l"}, work);
+            else
+                tool("tar", {"czf", archive, "l"}, work);
+        } else {
+            // The link first, then a member through it, from two folders.
+            QVERIFY(QFile::link(elsewhere, work + "/l"));
+            const QString second = f.tree.createDir("work2");
+            f.tree.createFile("work2/l/x", "through");
+            if (kind == "zip") {
+                tool("zip", {"-q", "--symlinks", archive, "l"}, work);
+                tool("zip", {"-q", archive, "l/x"}, second);
+            } else {
+                const QString plain = f.tree.path("two.tar");
+                tool("tar", {"cf", plain, "l"}, work);
+                tool("tar", {"rf", plain, "l/x"}, second);
+                tool("sh", {"-c", "gzip -c '" + plain + "' > '" + archive + "'"});
+            }
+        }
+        ModalScript s;
+        s.button(0).button(0);
+        QVERIFY(f.arc.unpack(archive));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QVERIFY(!QFileInfo::exists(elsewhere + "/x"));
+        if (outside) {
+            QCOMPARE(s.messages().last(),
+                     "Failed: [l/x] would be written outside " + f.card + " through a link");
+            // Only the listing ran.
+            QCOMPARE(f.commands.size(), 1);
+        } else {
+            // tar may put a folder in the link's place: either way x stays in the folder.
+            QVERIFY2(!s.messages().last().startsWith("Failed"), qPrintable(s.messages().last()));
+            QCOMPARE(readBytes(f.card + "/l/x"), QByteArray("through"));
+        }
     }
 
     // Each command's exact line through the recorder, run for real with names the shell
@@ -462,6 +759,7 @@ private slots:
         using Shell::word;
         ModalScript s;
         QString expected;
+        QString listing;
         QString result;
         if (what == QLatin1String("unrar") || what == QLatin1String("unzip")
             || what.startsWith(QLatin1String("untar"))) {
@@ -475,22 +773,27 @@ private slots:
                 s.folder(dest);
             s.button(0);
             f.arc.unpack(archive);
-            if (kind == QLatin1String("rar"))
+            if (kind == QLatin1String("rar")) {
+                listing = word(app + "/unrar") + " lb " + word(archive);
                 expected = word(app + "/unrar") + " x -t -o+ -p- -kb " + word(archive) + ' '
                     + word(f.card);
-            else if (kind == QLatin1String("zip"))
+            } else if (kind == QLatin1String("zip")) {
+                listing = word(app + "/unzip") + " -Z1 " + word(archive);
                 expected = word(app + "/unzip") + " -o " + word(archive) + " -d " + word(f.card);
-            else
+            } else {
+                listing = "/bin/tar --quoting-style=escape -tf " + word(archive);
                 expected
                     = "/bin/tar zxvf " + word(archive) + " -C " + word(other ? dest : f.card + '/');
+            }
             result = (other ? dest : f.card) + "/pkg/readme.txt";
         } else if (what == QLatin1String("pack here")) {
             f.tree.createFile("mmc/mmca1/" + nastyName, "data");
             s.button(0).button(0);
             f.arc.packHere(f.card, nastyName, Archives::Mtf);
-            expected = "/bin/tar -C " + word(f.card + '/') + " -czf "
-                + word(f.card + '/' + nastyName + ".mtf") + ' ' + word(nastyName);
             result = f.card + '/' + nastyName + ".mtf";
+            const QString temp = packedAs(f.commands.value(0), result);
+            expected = "/bin/tar -C " + word(f.card + '/') + " -czf " + word(temp)
+                + " --no-unquote " + word(nastyName) + movedInto(temp, result);
         } else {
             const QString folder = f.tree.createDir("mmc/mmca1/" + nastyName);
             const bool other = what == QLatin1String("pack folder other");
@@ -499,16 +802,19 @@ private slots:
                 s.folder(dest);
             s.button(0);
             f.arc.packFolder(Archives::Mpkg);
-            if (other)
-                expected = "/bin/tar czvf " + word(dest + '/' + nastyName + ".mpkg") + " -C "
-                    + word(f.card) + ' ' + word(nastyName + '/');
-            else
-                expected = "tar -C " + word(folder + "/../") + " -czf " + word(folder + ".mpkg")
-                    + ' ' + word(nastyName + '/');
             result = other ? dest + '/' + nastyName + ".mpkg" : folder + ".mpkg";
+            const QString temp = packedAs(f.commands.value(0), result);
+            if (other)
+                expected = "/bin/tar czvf " + word(temp) + " -C " + word(f.card) + " --no-unquote "
+                    + word(nastyName + '/') + movedInto(temp, result);
+            else
+                expected = "tar -C " + word(folder + "/../") + " -czf " + word(temp)
+                    + " --no-unquote " + word(nastyName + '/') + movedInto(temp, result);
         }
         QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
-        QCOMPARE(f.commands, QStringList {expected});
+        const QStringList lines
+            = listing.isEmpty() ? QStringList {expected} : QStringList {listing, expected};
+        QCOMPARE(f.commands, lines);
         QVERIFY2(!s.messages().last().startsWith(QLatin1String("Failed")),
                  qPrintable(s.messages().last()));
         QVERIFY2(QFileInfo::exists(result), qPrintable(result));

@@ -1,5 +1,7 @@
 #include "phonetree.h"
 
+#include "testbytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,8 @@ PhoneTree::PhoneTree()
 PhoneTree::~PhoneTree()
 {
     QDir::setCurrent(m_oldCwd);
+    // The tree may hold names that are not UTF-8, which QTemporaryDir cannot remove.
+    removeTree(m_dir.path());
     if (m_hadRoot)
         qputenv("TARNEL_ROOT", m_oldRoot);
     else

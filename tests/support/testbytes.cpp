@@ -56,3 +56,9 @@ QByteArray runTool(const QList<QByteArray> &argv)
         return "<failed>";
     return output;
 }
+
+void removeTree(const QString &path)
+{
+    if (!path.isEmpty())
+        runTool({"rm", "-rf", "--", QFile::encodeName(path)});
+}

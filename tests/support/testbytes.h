@@ -14,3 +14,7 @@ QByteArray iconv(const QString &text, const char *to);
 // locale, which changes names that are not UTF-8); its standard output, or "<failed>" when
 // it did not exit with 0.
 QByteArray runTool(const QList<QByteArray> &argv);
+
+// Removes path and everything below it with rm -rf: QDir (and so QTemporaryDir) cannot
+// remove names that are not UTF-8.
+void removeTree(const QString &path);
