@@ -3,11 +3,12 @@
 #include "fmy_listbox.h"
 #include "my_listbox.h"
 #include "my_widget.h"
+#include "pairs.h"
 #include "qpopupmenu.h"
-#include "shell.h"
 #include "zapplication.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,30 +22,18 @@
 #include <vector>
 
 // bench_listing [--qdir] [--runs N] [DIR]: the file list and the multi-select window on a
-// folder of 100 000 files and 1 000 folders (built in DIR on the first run), side by side
-// with `ls -lA` of it.
+// folder of 100 000 files and 1 000 folders (built in DIR on the first run), each listing in
+// turn with `ls -lA` of it and with the `ls` that does the same work in the same order:
+// `ls -A` by name (it reads no file status, nor does a listing by name), `ls -lAt` by time,
+// `ls -lAS` by size.
 namespace {
 
-int runs = 3;
+int runs = 5;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template<typename F> double timeMs(F f)
-{
-    std::vector<double> t;
-    f(); // warm: the first run fills caches, as a second listing of a folder would find them
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        f();
-        t.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return median(t);
-}
+// The listing must take at most this much of ls's time: the median of the pairs, and
+// every single pair.
+constexpr double TargetMedian = 0.25;
+constexpr double TargetPair = 0.30;
 
 void setTz(bool set)
 {
@@ -76,65 +65,95 @@ void waitExposed(QWidget &w)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-struct Spread {
-    double min, median, max;
+struct Order {
+    const char *item; // the "Arrange " item
+    const char *label;
+    QDir::SortFlags flags;
+    const char *ls; // the ls that sorts the same way
 };
+const Order orders[] = {{"ByName", "name", QDir::Name, "ls -A"},
+                        {"ByTime", "time", QDir::Time, "ls -lAt"},
+                        {"BySize", "size", QDir::Size, "ls -lAS"}};
 
-Spread spread(std::vector<double> v)
+bool worstMet = true;
+
+// Prints one row: the listing's median, then its ratio to each ls as min / median / max.
+void printRow(const QString &label, const std::vector<std::vector<double>> &t, bool judged)
 {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
+    const Bench::Spread a = Bench::spread(Bench::ratios(t[1], t[0]));
+    const Bench::Spread b = Bench::spread(Bench::ratios(t[1], t[2]));
+    bool met = a.median <= TargetMedian && a.max <= TargetPair;
+    if (judged) // by name the matching ls reads no status: no target against it
+        met = met && b.median <= TargetMedian && b.max <= TargetPair;
+    worstMet = worstMet && met;
+    std::printf("%-26s %7.1f %7.1f %5.2f %5.2f %5.2f %7.1f %5.2f %5.2f %5.2f  %s\n",
+                qPrintable(label), Bench::median(t[1]), Bench::median(t[0]), a.min, a.median, a.max,
+                Bench::median(t[2]), b.min, b.median, b.max, met ? "met" : "NOT MET");
 }
 
-// The multi-select window on the folder: opened (listed and its first screen painted) in
-// turn with `ls -lA`, each pair giving one ratio; then its commands on the 101 000 rows.
-double benchMultiSelect(My_Widget &w, const QString &flat)
+void printHead(const char *what)
 {
-    std::printf("\nmulti-select window, opened until its first screen is painted, "
-                "%d pairs with ls -lA\n",
-                runs);
-    std::printf("%-28s %8s %8s %8s %8s %8s %8s\n", "", "ms", "ls ms", "x min", "x median", "x max",
-                "");
-    struct Sort {
-        const char *item;
-        const char *label;
-    };
-    const Sort sorts[] = {{"ByName", "name"}, {"ByTime", "time"}, {"BySize", "size"}};
-    double worst = 0;
+    std::printf("\n%s, %d pairs after a warm one, ms and ratios (min median max)\n", what, runs);
+    std::printf("%-26s %7s %7s %17s %7s %17s\n", "", "ms", "ls -lA", "x ls -lA", "ls same",
+                "x ls same order");
+}
+
+std::function<void()> shellJob(const QString &command)
+{
+    return [command] { Bench::shellMs(command); };
+}
+
+// Each order with TZ set and unset: the listing in turn with ls -lA and the matching ls.
+void benchOrders(My_Widget &w, const QString &flat, const char *what,
+                 const std::function<void()> &listing)
+{
+    printHead(what);
     for (bool tz : {true, false}) {
         setTz(tz);
-        for (const Sort &s : sorts) {
-            w.menuSelect(sortItem(w, s.item)); // stores Taxis, which the window reads
-            std::vector<double> opened, ls, ratios;
-            for (int i = 0; i <= runs; ++i) {
-                QElapsedTimer clock;
-                clock.start();
-                Shell::run(QStringLiteral("ls -lA ") + Shell::word(flat)
-                           + QStringLiteral(" >/dev/null"));
-                const double l = double(clock.nsecsElapsed()) / 1e6;
-                clock.restart();
-                auto win = std::make_unique<F_File_6_N>(&w, QStringLiteral("Copy file"), flat, 1);
-                win->show();
-                waitExposed(*win);
-                win->listBox()->viewport()->repaint();
-                const double t = double(clock.nsecsElapsed()) / 1e6;
-                win.reset(); // not timed: the main window drops a closed one later
-                if (i == 0)
-                    continue; // warm
-                opened.push_back(t);
-                ls.push_back(l);
-                ratios.push_back(t / l);
-            }
-            const Spread r = spread(ratios);
-            worst = std::max(worst, r.median);
-            std::printf("opened by %-5s TZ %-5s    %8.1f %8.1f %8.2f %8.2f %8.2f\n", s.label,
-                        tz ? "set" : "unset", median(opened), median(ls), r.min, r.median, r.max);
+        for (const Order &o : orders) {
+            w.menuSelect(sortItem(w, o.item)); // stores Taxis, which the windows read
+            const QString dir = QLatin1Char(' ') + Bench::quoted(flat);
+            const auto t = Bench::interleave(
+                {shellJob(QStringLiteral("ls -lA") + dir + QStringLiteral(" >/dev/null")), listing,
+                 shellJob(QLatin1String(o.ls) + dir + QStringLiteral(" >/dev/null"))},
+                runs);
+            printRow(QStringLiteral("by %1 TZ %2, vs %3")
+                         .arg(QLatin1String(o.label),
+                              tz ? QStringLiteral("set") : QStringLiteral("unset"),
+                              QLatin1String(o.ls).mid(3)),
+                     t, o.flags != QDir::Name);
         }
     }
     setTz(true);
     w.menuSelect(sortItem(w, "ByName"));
+}
 
-    // The commands as the user gives them, each until the screen is painted again.
+void benchQDir(const QString &flat)
+{
+    std::printf("\nQDir::entryList, the same filter and sort flags, %d pairs with ls -lA\n", runs);
+    for (bool tz : {true, false}) {
+        setTz(tz);
+        for (const Order &o : orders) {
+            const auto t = Bench::interleave(
+                {shellJob(QStringLiteral("ls -lA ") + Bench::quoted(flat)
+                          + QStringLiteral(" >/dev/null")),
+                 [&] {
+                     QDir d(flat, QString(), o.flags | QDir::DirsFirst | QDir::IgnoreCase,
+                            QDir::AllEntries | QDir::Hidden);
+                     (void)d.entryList();
+                 }},
+                runs);
+            const Bench::Spread r = Bench::spread(Bench::ratios(t[1], t[0]));
+            std::printf("by %-5s TZ %-5s %10.1f ms  x ls -lA %5.2f %5.2f %5.2f\n", o.label,
+                        tz ? "set" : "unset", Bench::median(t[1]), r.min, r.median, r.max);
+        }
+    }
+    setTz(true);
+}
+
+// The multi-select window's commands on the 101 000 rows, each until the screen is painted.
+void benchSelectCommands(My_Widget &w, const QString &flat)
+{
     F_File_6_N win(&w, QStringLiteral("Copy file"), flat, 1);
     win.show();
     waitExposed(win);
@@ -154,21 +173,19 @@ double benchMultiSelect(My_Widget &w, const QString &flat)
         {"Enter on a row", [&] { QMetaObject::invokeMethod(&win, "Open"); }},
         {"paint one screen", [] {}},
     };
-    std::printf("\n%d rows; ms until the screen is painted, over 50 runs\n", list->count());
+    std::printf("\nmulti-select window, %d rows; ms until the screen is painted, over 50 runs\n",
+                list->count());
     std::printf("%-28s %8s %8s %8s\n", "", "min", "median", "max");
     for (const Command &c : commands) {
         std::vector<double> t;
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            c.run();
-            list->viewport()->repaint();
-            t.push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
-        const Spread r = spread(t);
+        for (int i = 0; i < 50; ++i)
+            t.push_back(Bench::timeMs([&] {
+                c.run();
+                list->viewport()->repaint();
+            }));
+        const Bench::Spread r = Bench::spread(t);
         std::printf("%-28s %8.2f %8.2f %8.2f\n", c.label, r.min, r.median, r.max);
     }
-    return worst;
 }
 
 } // namespace
@@ -201,81 +218,51 @@ int main(int argc, char **argv)
               + QFile::encodeName(appDir.path()) + "/small\r\n");
     sys.close();
 
-    My_Widget w;
-    w.show();
-    QElapsedTimer exposing;
-    exposing.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    My_ListBox *list = w.listBox();
-
-    const double ls = timeMs([&] {
-        Shell::run(QStringLiteral("ls -lA ") + Shell::word(flat) + QStringLiteral(" >/dev/null"));
-    });
+    std::printf("%s, %s\n", qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+                qPrintable(Bench::machine()));
     std::printf("folder: %s (%d files, %d folders; hidden entries listed)\n", qPrintable(flat),
                 Fixture::FlatFiles, Fixture::FlatFolders);
-    std::printf("median of %d warm runs\n\n", runs);
-    std::printf("%-34s %10s %8s\n", "", "ms", "x ls -lA");
-    std::printf("%-34s %10.1f %8.2f\n", "ls -lA", ls, 1.0);
+    std::printf("target: median <= %.2f and every pair <= %.2f x ls -lA, and x ls -lAt / -lAS "
+                "by time / size\n",
+                TargetMedian, TargetPair);
 
-    struct Sort {
-        const char *item;
-        const char *label;
-        QDir::SortFlags flags;
-    };
-    const Sort sorts[] = {{"ByName", "name", QDir::Name},
-                          {"ByTime", "time", QDir::Time},
-                          {"BySize", "size", QDir::Size}};
-    double worst = 0;
-    for (bool tz : {true, false}) {
-        setTz(tz);
-        for (const Sort &s : sorts) {
-            w.menuSelect(sortItem(w, s.item));
-            const double t = timeMs([&] {
-                w.qListBox(flat);
-                list->viewport()->repaint(); // the first screen of rows, painted
-            });
-            worst = std::max(worst, t / ls);
-            std::printf("qListBox by %-5s TZ %-5s + paint %10.1f %8.2f\n", s.label,
-                        tz ? "set" : "unset", t, t / ls);
-        }
-        if (withQDir) {
-            for (const Sort &s : sorts) {
-                const double t = timeMs([&] {
-                    QDir d(flat, QString(), s.flags | QDir::DirsFirst | QDir::IgnoreCase,
-                           QDir::AllEntries | QDir::Hidden);
-                    (void)d.entryList();
-                });
-                std::printf("QDir::entryList by %-5s TZ %-5s %10.1f %8.2f\n", s.label,
-                            tz ? "set" : "unset", t, t / ls);
-            }
-        }
-    }
-    setTz(true);
+    My_Widget w;
+    w.show();
+    waitExposed(w);
+    My_ListBox *list = w.listBox();
+
+    benchOrders(w, flat, "qListBox until the first screen is painted", [&] {
+        w.qListBox(flat);
+        list->viewport()->repaint();
+    });
+    if (withQDir)
+        benchQDir(flat);
 
     // One screen and one page of scrolling on the listed folder (by name).
-    w.menuSelect(sortItem(w, "ByName"));
     w.qListBox(flat);
     list->viewport()->repaint();
     std::vector<double> paints, pages;
     const int visible = list->numItemsVisible();
     for (int i = 0; i < 200; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        list->viewport()->repaint();
-        paints.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-        list->setTopItem(list->topItem() + visible);
-        list->viewport()->repaint();
-        pages.push_back(double(clock.nsecsElapsed()) / 1e6);
+        paints.push_back(Bench::timeMs([&] { list->viewport()->repaint(); }));
+        pages.push_back(Bench::timeMs([&] {
+            list->setTopItem(list->topItem() + visible);
+            list->viewport()->repaint();
+        }));
     }
-    std::printf("\n%-34s %10.2f (%d rows)\n", "paint one screen", median(paints), visible);
-    std::printf("%-34s %10.2f (max %.2f)\n", "scroll one page", median(pages),
-                *std::max_element(pages.begin(), pages.end()));
-    std::printf("\nworst listing: %.2f x ls -lA (target 0.40)\n", worst);
+    const Bench::Spread paint = Bench::spread(paints), page = Bench::spread(pages);
+    std::printf("\n%-34s %6.2f %6.2f %6.2f ms (%d rows)\n", "paint one screen", paint.min,
+                paint.median, paint.max, visible);
+    std::printf("%-34s %6.2f %6.2f %6.2f ms\n", "scroll one page", page.min, page.median, page.max);
 
-    const double worstSelect = benchMultiSelect(w, flat);
-    std::printf("\nworst multi-select opening (median of its pairs): %.2f x ls -lA (target 0.40)\n",
-                worstSelect);
+    benchOrders(w, flat, "multi-select window opened until its first screen is painted", [&] {
+        auto win = std::make_unique<F_File_6_N>(&w, QStringLiteral("Copy file"), flat, 1);
+        win->show();
+        waitExposed(*win);
+        win->listBox()->viewport()->repaint();
+    });
+    benchSelectCommands(w, flat);
+
+    std::printf("\nevery listing within the target: %s\n", worstMet ? "yes" : "NO");
     return 0;
 }

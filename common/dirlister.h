@@ -7,11 +7,19 @@
 
 // Lists a folder in the order QDir::entryList gives for the filter AllEntries (plus Hidden)
 // and the sort Name, Time or Size with DirsFirst | IgnoreCase, but reads each entry once
-// (readdir, at most one statx), folds the sort keys once and sorts once. Times are compared
-// as instants, so the order does not depend on the time zone (TZ).
+// (readdir, at most one statx, on a few threads for a big folder), folds the sort keys once
+// and sorts once. Times are compared as instants, so the order does not depend on the time
+// zone (TZ).
 class DirLister {
 public:
     enum Sort { ByName = 0, ByTime = 1, BySize = 2 };
+
+    // A big folder's file-status queries, names and sort are spread over at most this many
+    // threads (the calling one included), the order staying exactly that of one thread.
+    static constexpr int MaxThreads = 4;
+    // Entries per share of that work (1024); a folder of fewer than four shares is done on
+    // the calling thread alone. Tests set a small share so that a small folder is spread too.
+    static void setSlice(int entries);
 
     // Names in order and, for each, whether it is a folder (links followed). The lists
     // know this from reading the folder, so they never ask the file system per row.

@@ -8,37 +8,49 @@
 
 #include <QPixmap>
 
-Directory::Directory(Directory *parent, const QString &name)
+Directory::Directory(Directory *parent, const QString &name, bool attach)
     : QTreeWidgetItem(QTreeWidgetItem::UserType), m_file(name), m_parent(parent),
       m_foldersOnly(parent->m_foldersOnly)
 {
-    m_readable = Fs::isReadable(fullName());
-    // Icon and mark are set before the item joins the tree: a level of thousands of
-    // folders then costs one insertion each and no repaint.
-    m_pix = m_readable ? folderClosed : folderLocked;
+    // The closed icon until the item is shown: then it learns whether it can be read.
+    m_pix = folderClosed;
     setup();
-    parent->addChild(this);
+    if (attach)
+        parent->addChild(this);
 }
+
+Directory::Directory(Directory *parent, const QString &name) : Directory(parent, name, true) { }
 
 Directory::Directory(DirectoryView *parent, const QString &name)
     : QTreeWidgetItem(QTreeWidgetItem::UserType), m_file(name), m_parent(nullptr),
       m_foldersOnly(parent->showDirsOnly())
 {
-    m_readable = Fs::isReadable(fullName());
     setup();
     parent->addTopLevelItem(this);
+}
+
+bool Directory::isReadable() const
+{
+    if (m_readable == Unknown)
+        m_readable = Fs::isReadable(fullName()) ? Yes : No;
+    return m_readable == Yes;
 }
 
 QString Directory::text(int column) const
 {
     if (column == 0)
         return m_file;
-    return m_readable ? CN("Directory") : CN("Unreadable Directory");
+    return isReadable() ? CN("Directory") : CN("Unreadable Directory");
 }
 
 const QPixmap *Directory::pixmap(int column) const
 {
-    return column == 0 ? m_pix : nullptr;
+    if (column != 0)
+        return nullptr;
+    // A closed folder shows the lock once it is known to be unreadable.
+    if (m_pix == folderClosed && m_parent && !isReadable())
+        return folderLocked;
+    return m_pix;
 }
 
 void Directory::setPixmap(QPixmap *p)
@@ -69,7 +81,7 @@ DirectoryView *Directory::view() const
 void Directory::setOpen(bool open)
 {
     // A folder known to be unreadable keeps its lock, open or closed.
-    if (!m_readable)
+    if (m_readable == No)
         setPixmap(folderLocked);
     else
         setPixmap(open ? folderOpen : folderClosed);
@@ -78,8 +90,8 @@ void Directory::setOpen(bool open)
     if (open && childCount() == 0) {
         bool readable = false;
         const QStringList names = DirLister::subfolders(fullName(), &readable);
+        m_readable = readable ? Yes : No;
         if (!readable) {
-            m_readable = false;
             m_expandable = false;
             setPixmap(folderLocked);
             // The view may already show it open (a click on its mark): close it again.
@@ -90,10 +102,14 @@ void Directory::setOpen(bool open)
             }
             return;
         }
+        // One insertion for the whole level: the view takes thousands of folders at once.
+        QList<QTreeWidgetItem *> children;
+        children.reserve(names.size());
+        for (const QString &name : names)
+            children.append(new Directory(this, name, false));
         if (tree)
             tree->setUpdatesEnabled(false);
-        for (const QString &name : names)
-            new Directory(this, name);
+        addChildren(children);
         if (tree)
             tree->setUpdatesEnabled(true);
     }

@@ -20,16 +20,20 @@ public:
     void setup();
 
     QString fullName() const; // the path with a trailing "/": "/", "/usr/", "/usr/lib/"
-    bool isReadable() const { return m_readable; }
+    // Asked of the file system when first needed (the item shown or opened), not when the
+    // item is made: a level of thousands of folders then costs no query per folder.
+    bool isReadable() const;
 
     QVariant data(int column, int role) const override;
 
 private:
+    Directory(Directory *parent, const QString &name, bool attach);
     DirectoryView *view() const;
 
     QString m_file; // the folder's own name; the drive path for a top item
     Directory *m_parent;
-    bool m_readable;
+    enum Readable : char { Unknown, Yes, No };
+    mutable Readable m_readable = Unknown;
     bool m_foldersOnly;
     QPixmap *m_pix = nullptr;
     bool m_expandable = true;

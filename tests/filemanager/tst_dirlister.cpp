@@ -1,4 +1,5 @@
 #include "dirlister.h"
+#include "filename.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@ private slots:
     void sameOrderAsQDir_data();
     void sameOrderAsQDir();
     void caseOnlyNamesInCodeUnitOrder();
+    void spreadKeepsEveryNameByte();
     void timeOrderIgnoresTimeZone();
     void timeAndSizeOrder();
     void rowNames_data();
@@ -119,15 +122,25 @@ static QStringList tiesSorted(const QString &dir, QStringList names, DirLister::
     return names;
 }
 
+// Shares of two entries spread even the small fixture over several threads.
+struct SpreadShare {
+    explicit SpreadShare(bool spread) { DirLister::setSlice(spread ? 2 : 1 << 30); }
+    ~SpreadShare() { DirLister::setSlice(1024); }
+};
+
 void TestDirLister::sameOrderAsQDir_data()
 {
     QTest::addColumn<int>("sort");
     QTest::addColumn<bool>("hidden");
-    for (bool hidden : {false, true}) {
-        const char *h = hidden ? " with hidden" : "";
-        QTest::addRow("by name%s", h) << int(DirLister::ByName) << hidden;
-        QTest::addRow("by time%s", h) << int(DirLister::ByTime) << hidden;
-        QTest::addRow("by size%s", h) << int(DirLister::BySize) << hidden;
+    QTest::addColumn<bool>("spread");
+    for (bool spread : {false, true}) {
+        for (bool hidden : {false, true}) {
+            const char *h = hidden ? " with hidden" : "";
+            const char *t = spread ? ", several threads" : ", one thread";
+            QTest::addRow("by name%s%s", h, t) << int(DirLister::ByName) << hidden << spread;
+            QTest::addRow("by time%s%s", h, t) << int(DirLister::ByTime) << hidden << spread;
+            QTest::addRow("by size%s%s", h, t) << int(DirLister::BySize) << hidden << spread;
+        }
     }
 }
 
@@ -135,6 +148,8 @@ void TestDirLister::sameOrderAsQDir()
 {
     QFETCH(int, sort);
     QFETCH(bool, hidden);
+    QFETCH(bool, spread);
+    const SpreadShare share(spread);
     const auto s = DirLister::Sort(sort);
     QDir dir(m_dir, QString(), DirLister::sortFlags(s),
              hidden ? QDir::AllEntries | QDir::Hidden : QDir::AllEntries);
@@ -170,6 +185,38 @@ void TestDirLister::caseOnlyNamesInCodeUnitOrder()
             == names.indexOf(QStringLiteral("beta.TXT")));
     // Folders first: the link to a folder counts as a folder.
     QVERIFY(names.indexOf(QStringLiteral("link-to-dir")) < names.indexOf(QStringLiteral("a$b")));
+}
+
+// Names are made into strings on the helper threads: each keeps its bytes and its slot,
+// and an entry the status query refuses (a broken link) leaves no gap or shifted name.
+void TestDirLister::spreadKeepsEveryNameByte()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = QFile::encodeName(tmp.path());
+    QList<QByteArray> expected;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray name = QByteArray::number(100 + i) + (i % 3 ? "\xff\xfe" : "-ok");
+        if (i % 7 == 0) {
+            QVERIFY(symlink("nowhere", (dir + '/' + name + "-broken").constData()) == 0);
+        }
+        const int fd = ::open((dir + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::ftruncate(fd, 1000 - i) == 0);
+        ::close(fd);
+        expected.append(name);
+    }
+    for (bool spread : {false, true}) {
+        const SpreadShare share(spread);
+        for (auto sort : {DirLister::ByName, DirLister::BySize}) {
+            const DirLister::Listing got = DirLister::entries(FileName::decode(dir), sort, false);
+            QList<QByteArray> bytes;
+            for (const QString &n : got.names)
+                bytes.append(FileName::encode(n));
+            // By size the names come largest first, which is the order they were made in.
+            QCOMPARE(bytes, expected);
+            QCOMPARE(got.dirs, QList<bool>(expected.size(), false));
+        }
+    }
 }
 
 void TestDirLister::timeOrderIgnoresTimeZone()

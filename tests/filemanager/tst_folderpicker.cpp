@@ -194,6 +194,38 @@ private slots:
         QCOMPARE(static_cast<Directory *>(card->child(1))->pixmap(0), folderClosed);
     }
 
+    // Whether a folder can be read is asked when its item is shown, not when it is made: a
+    // folder locked after its parent was opened but before the row is painted shows the lock.
+    void readabilityLearnedWhenShown()
+    {
+        PhoneTree t;
+        const QString later = t.createDir(QStringLiteral("mmc/mmca1/later"));
+        t.createDir(QStringLiteral("mmc/mmca1/open"));
+        AsNobody::openUp(QFileInfo(t.root()).absolutePath());
+
+        Tree tree;
+        Directory *card = nullptr;
+        {
+            AsNobody nobody;
+            if (!nobody.ok())
+                QSKIP("cannot drop root's rights here");
+            card = tree.at(t.path(QStringLiteral("mmc/mmca1")));
+        }
+        QVERIFY(card);
+        QCOMPARE(childTexts(card), (QStringList {"later", "open"}));
+        QVERIFY(QFile::setPermissions(later, QFileDevice::Permissions()));
+
+        AsNobody nobody;
+        tree.view.resize(220, 240);
+        tree.view.show();
+        tree.view.viewport()->repaint();
+        auto *laterItem = static_cast<Directory *>(card->child(0));
+        const QPixmap shown = laterItem->data(0, Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(shown.cacheKey(), folderLocked->cacheKey());
+        QCOMPARE(laterItem->text(1), QStringLiteral("Unreadable Directory"));
+        QCOMPARE(static_cast<Directory *>(card->child(1))->pixmap(0), folderClosed);
+    }
+
     void setDirClosesOthersAndStopsAtMissingPiece()
     {
         PhoneTree t;
