@@ -150,11 +150,13 @@ void TestVncScreen::initTestCase()
 void TestVncScreen::cleanupTestCase()
 {
     if (m_session.state() != QProcess::NotRunning) {
-        ::kill(-pid_t(m_session.processId()), SIGTERM);
-        if (!m_session.waitForFinished(10000)) {
-            ::kill(-pid_t(m_session.processId()), SIGKILL);
-            m_session.waitForFinished(5000);
-        }
+        const pid_t group = pid_t(m_session.processId());
+        ::kill(-group, SIGTERM);
+        if (!m_session.waitForFinished(10000))
+            ::kill(-group, SIGKILL);
+        m_session.waitForFinished(5000);
+        // The session ends what it started: nothing of its group may be left.
+        QTRY_COMPARE_WITH_TIMEOUT(groupMembers(group), QList<qint64>(), 5000);
     }
     m_staged.finish();
 }
