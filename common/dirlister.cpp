@@ -3,6 +3,7 @@
 #include "filename.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
@@ -52,6 +53,16 @@ bool statEntry(int dirFd, const char *name, DirLister::Sort sort, SortKey &k)
     return true;
 }
 
+// A folder that can be read but not entered (no search permission) gives its names and
+// their types, but no entry can be looked at: as in QDir, folders and files are listed with
+// no time or size, and a link, whose target cannot be known, is left out.
+bool typeOnly(unsigned char type, SortKey &k)
+{
+    k.key = 0;
+    k.isDir = type == DT_DIR;
+    return type == DT_DIR || type == DT_REG;
+}
+
 // Appends the case-folded name (QString::toLower, as QDir::IgnoreCase folds) to buffer.
 void appendFolded(const QString &name, std::vector<char16_t> &buffer)
 {
@@ -89,11 +100,13 @@ struct Share {
         for (size_t i = 0; i < count; ++i) {
             const char *n = bytes.data() + offsets[i];
             SortKey k;
+            errno = 0;
             // By name only the type matters, and readdir knows it unless it is a link.
             if (sort == DirLister::ByName && types[i] == DT_DIR)
                 k.isDir = true;
             else if (!(sort == DirLister::ByName && types[i] == DT_REG)
-                     && !statEntry(dirFd, n, sort, k))
+                     && !statEntry(dirFd, n, sort, k)
+                     && !(errno == EACCES && typeOnly(types[i], k)))
                 continue;
             names[i] = FileName::decode(QByteArrayView(n, qsizetype(std::strlen(n))));
             foldedAt.push_back(quint32(folded.size()));
@@ -303,6 +316,15 @@ QStringList DirLister::subfolders(const QString &dir, bool *readable)
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+bool DirLister::canRead(const QString &dir)
+{
+    const int fd = ::open(FileName::encode(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 QStringList DirLister::rowNames(const QString &absDir, Sort sort, bool hidden)

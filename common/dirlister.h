@@ -45,6 +45,9 @@ public:
     static QStringList rowNames(const QString &absDir, Sort sort, bool hidden);
     static Listing rows(const QString &absDir, Sort sort, bool hidden, bool parentRow = true);
 
+    // True when the folder's names can be read (it exists and may be read).
+    static bool canRead(const QString &dir);
+
     // "0" name, "1" time, "2" size; anything else name.
     static Sort sortFromTaxis(const QString &taxis);
     static QDir::SortFlags sortFlags(Sort sort); // the matching QDir flags

@@ -3,8 +3,6 @@
 #include "settings.h"
 #include "zmessagebox.h"
 
-#include <cstdio>
-
 namespace Notices {
 
 void showDialog(QWidget *parent, const QString &text, const char *icon, const char *button)
@@ -17,7 +15,6 @@ bool ask(QWidget *parent, const QString &question)
 {
     const int pressed = ZMessageBox::information(parent, QString::fromLatin1(Exclamatory), question,
                                                  CN("OK   "), CN("Cancel"), QString(), 1);
-    std::fprintf(stderr, "information() returned %d\n", pressed);
     return pressed == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "util_listbox.h"
 
+#include "qwsevent.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,6 +150,27 @@ int UTIL_ListBox::rowAt(int y) const
     return row < count() ? row : -1;
 }
 
+bool UTIL_ListBox::pageKey(int key)
+{
+    const int cur = std::max(0, m_current);
+    // A screen: the rows wholly in view but one, so that the row at its edge stays in view.
+    const int page = std::max(1, viewport()->height() / m_rowHeight - 1);
+    int row;
+    if (key == qwsKeyCode(Qt::Key_PageUp))
+        row = std::max(0, cur - page);
+    else if (key == qwsKeyCode(Qt::Key_PageDown))
+        row = std::min(count() - 1, m_current < 0 ? 0 : cur + page);
+    else if (key == qwsKeyCode(Qt::Key_Home))
+        row = 0;
+    else if (key == qwsKeyCode(Qt::Key_End))
+        row = count() - 1;
+    else
+        return false;
+    if (count() > 0)
+        setCurrentItem(row);
+    return true;
+}
+
 void UTIL_ListBox::updateItem(int row)
 {
     if (row < 0 || row >= count())
@@ -183,6 +206,13 @@ void UTIL_ListBox::paintCell(QPainter *p, int row, int)
                               : palette().color(QPalette::Base));
         p->setPen(palette().color(QPalette::Text));
     }
+}
+
+void UTIL_ListBox::drawRowText(QPainter *p, int x, int baseline, const QString &text) const
+{
+    constexpr int margin = 2;
+    const int room = viewport()->width() - x - margin;
+    p->drawText(x, baseline, p->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, room)));
 }
 
 void UTIL_ListBox::paintEvent(QPaintEvent *e)
@@ -223,6 +253,11 @@ void UTIL_ListBox::mouseReleaseEvent(QMouseEvent *e)
         emit clicked(item(row));
 }
 
+void UTIL_ListBox::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    mousePressEvent(e);
+}
+
 void UTIL_ListBox::keyPressEvent(QKeyEvent *e)
 {
     if (count() == 0) {
@@ -238,16 +273,10 @@ void UTIL_ListBox::keyPressEvent(QKeyEvent *e)
         setCurrentItem(std::min(count() - 1, m_current < 0 ? 0 : cur + 1));
         break;
     case Qt::Key_PageUp:
-        setCurrentItem(std::max(0, cur - numItemsVisible() + 1));
-        break;
     case Qt::Key_PageDown:
-        setCurrentItem(std::min(count() - 1, cur + numItemsVisible() - 1));
-        break;
     case Qt::Key_Home:
-        setCurrentItem(0);
-        break;
     case Qt::Key_End:
-        setCurrentItem(count() - 1);
+        pageKey(qwsKeyCode(e->key()));
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -50,6 +50,11 @@ public:
     int numItemsVisible() const;
     int rowAt(int y) const; // -1 below the last row; y in viewport coordinates
 
+    // The fixed paging keys: Page Up and Page Down move the current row a screen up or down,
+    // Home and End to the first or last row. key is a raw key code (qwsKeyCode); false
+    // when it is none of them.
+    bool pageKey(int key);
+
     void updateItem(int row);
     void updateItem(UTIL_ListBoxItem *item) { updateItem(index(item)); }
     void triggerUpdate(bool full = true);
@@ -63,10 +68,16 @@ protected:
     // Paints the row background and the highlight of the current row. The painter's origin
     // is the row's top-left corner; the row is viewport width × itemHeight().
     virtual void paintCell(QPainter *p, int row, int column);
+    // A row's text from x on the baseline, in the painter's font and pen; a text too long
+    // for the row ends in "…" where it is cut. Every list draws its rows' texts with it.
+    void drawRowText(QPainter *p, int x, int baseline, const QString &text) const;
 
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    // The second press of a double click: a press like any other, so two quick taps are
+    // two taps.
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -1,6 +1,7 @@
 #include "zmainwidget.h"
 
 #include "qwsevent.h"
+#include "util_cst.h"
 #include "zpushbutton.h"
 
 #include <QLabel>
@@ -94,6 +95,23 @@ void ZMainWidget::setCSTWidget(QWidget *cst)
             cst->setParent(this);
         m_layout->addWidget(cst);
         cst->show();
+    }
+}
+
+QPushButton *ZMainWidget::softKey(SoftKey which) const
+{
+    auto *cst = qobject_cast<UTIL_CST *>(m_cst);
+    if (!cst)
+        return nullptr;
+    switch (which) {
+    case SoftKey::Left:
+        return cst->getLeftBtn();
+    case SoftKey::Middle:
+        return cst->getMidBtn();
+    case SoftKey::Right:
+        return cst->getRightBtn();
+    default:
+        return nullptr;
     }
 }
 

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 struct QWSEvent;
+enum class SoftKey;
 
 // A phone main window: title bar, content area and soft-key bar, stacked top to bottom.
 // Always a top-level window, also when it has a parent. Its default geometry is the
@@ -23,6 +25,8 @@ public:
     QWidget *getContentWidget() const { return m_content; }
     void setCSTWidget(QWidget *cst);
     QWidget *getCSTWidget() const { return m_cst; }
+    // A button of the soft-key bar (a UTIL_CST), null without one.
+    QPushButton *softKey(SoftKey which) const;
     QLabel *getTitleBarWidget() const { return m_title; }
 
     // Raw window-system events; true means the event is consumed.

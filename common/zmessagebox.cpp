@@ -64,7 +64,8 @@ private:
 };
 
 // Icon and text side by side, the buttons in a row below; sized for the phone screen.
-ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
+ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text,
+                     Qt::TextFormat format = Qt::PlainText)
 {
     auto *box = new ZBaseDialog(parent, "ZMessageBox");
     auto *outer = new QVBoxLayout(box);
@@ -75,9 +76,9 @@ ZBaseDialog *makeBox(QWidget *parent, const QPixmap &icon, const QString &text)
     iconLabel->setPixmap(icon);
     iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     top->addWidget(iconLabel);
-    // A text that brings its own markup ("<qt>...") is shown formatted, any other as it is.
+    // Formatted only when the caller asks: a text that holds a file name is never markup.
     QLabel *textLabel = nullptr;
-    if (text.startsWith(QLatin1String("<qt>"))) {
+    if (format == Qt::RichText) {
         textLabel = new QLabel(text, box);
         textLabel->setWordWrap(true);
         textLabel->setTextFormat(Qt::RichText);
@@ -168,7 +169,7 @@ void fitOnScreen(QWidget *box)
 
 int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString &text,
                              const QString &button0, const QString &button1, const QString &button2,
-                             int defaultButton, const QString &iconName)
+                             int defaultButton, const QString &iconName, Qt::TextFormat format)
 {
     ModalRequest req {QStringLiteral("message"), text, iconName, {}, {}};
     // A file name in the text may hold bytes that are not UTF-8 (FileName).
@@ -182,7 +183,7 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
     if (auto answer = ModalSeam::ask(req))
         return answer->button;
 
-    ZBaseDialog *box = makeBox(parent, icon, shown);
+    ZBaseDialog *box = makeBox(parent, icon, shown, format);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     int result = -1;
@@ -221,11 +222,11 @@ int ZMessageBox::information(QWidget *parent, const QPixmap &icon, const QString
 
 int ZMessageBox::information(QWidget *parent, const QString &iconName, const QString &text,
                              const QString &button0, const QString &button1, const QString &button2,
-                             int defaultButton)
+                             int defaultButton, Qt::TextFormat format)
 {
     RES_ICON_Reader reader;
     return information(parent, reader.getIcon(iconName), text, button0, button1, button2,
-                       defaultButton, iconName);
+                       defaultButton, iconName, format);
 }
 
 void ZMessageBox::timerMessage(QWidget *parent, const QString &iconName, const QString &text,

@@ -62,17 +62,28 @@ void ZMultiLineEdit::setFilter(const QRegularExpression &re, bool enabled)
 
 bool ZMultiLineEdit::accepts(QChar c) const
 {
-    return !m_filterOn || m_filter.match(QString(c)).hasMatch();
+    return accepts(QStringView(&c, 1));
 }
 
+bool ZMultiLineEdit::accepts(QStringView character) const
+{
+    return !m_filterOn || m_filter.match(character).hasMatch();
+}
+
+// One character at a time: a character beyond the basic plane (an emoji) is a pair of code
+// units, tested and kept whole.
 QString ZMultiLineEdit::filtered(const QString &s) const
 {
     QString out;
     out.reserve(s.size());
-    for (QChar c : s) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-        if (isSingleLine() && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n
+            = s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate() ? 2 : 1;
+        QStringView c = QStringView(s).mid(i, n);
+        i += n;
+        if (c.front() == QChar::ParagraphSeparator || c.front() == QChar::LineSeparator)
+            c = u"\n";
+        if (isSingleLine() && (c == u"\n" || c == u"\r"))
             continue;
         if (accepts(c))
             out += c;
@@ -140,8 +151,9 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QString typed = isReturn ? QStringLiteral("\n") : e->text();
-    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
-        return c.isPrint() || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+    const QList<uint> codes = typed.toUcs4();
+    const bool printable = !codes.isEmpty() && std::all_of(codes.begin(), codes.end(), [](uint c) {
+        return QChar::isPrint(char32_t(c)) || c == '\n' || c == '\t';
     });
     if (m_echo == Password) {
         if (e->key() == Qt::Key_Backspace) {

@@ -21,6 +21,7 @@ public:
 
     void setFilter(const QRegularExpression &re, bool enabled);
     bool accepts(QChar c) const;
+    bool accepts(QStringView character) const; // one character, also beyond the basic plane
     void setEchoMode(EchoMode mode);
     EchoMode echoMode() const { return m_echo; }
 

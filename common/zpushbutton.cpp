@@ -2,6 +2,9 @@
 
 #include "qpopupmenu.h"
 #include "res_icon_reader.h"
+#include "zmainwidget.h"
+
+#include <algorithm>
 
 ZPushButton::ZPushButton(QWidget *parent, const char *name) : QPushButton(parent)
 {
@@ -23,6 +26,22 @@ void ZPushButton::setPopup(QPopupMenu *menu)
     // Soft keys show no drop-down arrow: the whole key opens the menu.
     setStyleSheet(menu ? QStringLiteral("QPushButton::menu-indicator { image: none; width: 0px; }")
                        : QString());
+}
+
+void ZPushButton::press()
+{
+    if (!m_popup) {
+        click();
+        return;
+    }
+    const QRect screen = ZMainWidget::fullScreenGeometry();
+    const QSize size = m_popup->sizeHint();
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    const int y = below.y() + size.height() <= screen.bottom() + 1
+        ? below.y()
+        : mapToGlobal(QPoint(0, 0)).y() - size.height();
+    const int x = std::max(screen.left(), std::min(below.x(), screen.right() + 1 - size.width()));
+    m_popup->popup(QPoint(x, std::max(screen.top(), y)));
 }
 
 UTIL_PushButton::UTIL_PushButton(const QString &iconName, const QString &text, QWidget *parent,

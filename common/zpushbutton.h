@@ -14,6 +14,10 @@ public:
     void setPopup(QPopupMenu *menu);
     QPopupMenu *popup() const { return m_popup; }
 
+    // What a tap does, for a key that stands for the button: opens the popup (above the
+    // button when there is no room below), or clicks. Returns at once in either case.
+    void press();
+
 private:
     QPopupMenu *m_popup = nullptr;
 };

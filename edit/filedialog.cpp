@@ -228,14 +228,16 @@ void FileDialog::deleteFile()
 {
     const QString target = browser->selectedFile();
     QString question = CN("Really delete the file?");
-    if (isUnderSystemFolder(target)) {
+    const bool warned = isUnderSystemFolder(target);
+    if (warned) {
         question.prepend(tr("<qt><p>I'am <b>not responsible for any damage</b> you made on your "
                             "phone!</p></qt>"));
     }
     if (target.isEmpty() || !Fs::exists(target))
         return;
     const int answer = ZMessageBox::information(this, QStringLiteral("Dialog_Empty_Trash.gif"),
-                                                question, CN("Delete"), CN("Cancel"), QString(), 1);
+                                                question, CN("Delete"), CN("Cancel"), QString(), 1,
+                                                warned ? Qt::RichText : Qt::PlainText);
     if (answer == 0 && ::unlink(FileName::encode(target).constData()) == 0)
         browser->setDir(browser->currentPath());
 }

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,7 +42,29 @@ std::function<void(const QString &)> listerOf(My_Widget *w)
     return [w](const QString &path) { w->qListBox(path); };
 }
 
+// The file commands also name the entry to highlight: the new or renamed one.
+FileCommands::Lister highlightingListerOf(My_Widget *w)
+{
+    return [w](const QString &folder, const QString &name) { w->listHighlighting(folder, name); };
+}
+
+std::function<QTime()> &titleClock()
+{
+    static std::function<QTime()> c;
+    return c;
+}
+
+QTime now()
+{
+    return titleClock() ? titleClock()() : QTime::currentTime();
+}
+
 } // namespace
+
+void My_Widget::setClock(std::function<QTime()> c)
+{
+    titleClock() = std::move(c);
+}
 
 My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent)
 {
@@ -73,7 +96,7 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
     m_list->setPressTimer(m_pressTimer);
     connect(m_list, &UTIL_ListBox::clicked, this, &My_Widget::itemClicked);
 
-    getTitleBarWidget()->setText(titleText(QTime::currentTime()));
+    getTitleBarWidget()->setText(titleText(now()));
     m_clockTimer = new QTimer(this);
     m_clockTimer->setObjectName(QStringLiteral("clock_timer"));
     connect(m_clockTimer, &QTimer::timeout, this, &My_Widget::Ttime);
@@ -100,6 +123,13 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
         qListBox(m_file);
     else
         qListBox(Places::resolve(QString::fromLatin1(Places::Card)));
+    // A start folder that cannot be read lists as ".." alone: the user is told why, over the
+    // window, once it is up.
+    const QString start = m_dir.absolutePath();
+    if (!DirLister::canRead(start))
+        QMetaObject::invokeMethod(
+            this, [this, start] { showDialog(CN("Cannot read the folder ") + start); },
+            Qt::QueuedConnection);
 }
 
 My_Widget::~My_Widget() = default;
@@ -276,6 +306,7 @@ void My_Widget::qListBox(QString path)
     m_lastName.clear();
     disableSelectionItems();
 
+    const QString previous = m_list->dirPath();
     const QString target = path.startsWith(QLatin1Char('/')) ? path : entryPath(path);
     if (!Fs::isDir(target)) {
         shell(target);
@@ -293,6 +324,35 @@ void My_Widget::qListBox(QString path)
     m_list->Idir(abs);
     iniWrite(QStringLiteral("File"), abs);
     m_list->setCurrentItem(0);
+    // Going up, the folder the user came from is highlighted.
+    const QString up = PathParts::parent(previous);
+    if (!previous.isEmpty() && (up.isEmpty() ? QStringLiteral("/") : up) == abs)
+        highlight(PathParts::last(previous));
+}
+
+bool My_Widget::highlight(const QString &name)
+{
+    const int row = name.isEmpty() ? -1 : int(m_list->names().indexOf(name));
+    if (row < 0)
+        return false;
+    m_keyIndex = row;
+    m_list->setCurrentItem(row);
+    if (row > 0)
+        isOpen();
+    return true;
+}
+
+void My_Widget::listHighlighting(const QString &folder, const QString &name)
+{
+    const QString before = m_list->dirPath();
+    const int row = m_list->currentItem();
+    qListBox(folder);
+    if (highlight(name) || m_list->dirPath() != before || row <= 0 || m_list->count() == 0)
+        return;
+    // The entry has gone (moved, deleted): the row that took its place.
+    m_keyIndex = std::min(row, m_list->count() - 1);
+    m_list->setCurrentItem(m_keyIndex);
+    isOpen();
 }
 
 void My_Widget::Fshell(QString path)
@@ -420,7 +480,7 @@ void My_Widget::menuSelect(int id)
 {
     const QString folder = m_dir.absolutePath();
     const QString name = m_list ? m_list->Istr() : QString();
-    const FileCommands files(this, listerOf(this));
+    const FileCommands files(this, highlightingListerOf(this));
     const Archives archives(this, listerOf(this));
     if (id == idFileTar || id == idFileMtf || id == idFileMpkg) {
         archives.packHere(folder, name,
@@ -446,7 +506,8 @@ void My_Widget::menuSelect(int id)
     } else if (id == idCompTar || id == idCompMtf || id == idCompMpkg) {
         archives.packFolder(id == idCompTar       ? Archives::TarGz
                                 : id == idCompMtf ? Archives::Mtf
-                                                  : Archives::Mpkg);
+                                                  : Archives::Mpkg,
+                            folder);
     } else if (id == idMainExtract) {
         archives.extract(folder, name);
     } else if (id == idSetup) {
@@ -595,6 +656,9 @@ bool My_Widget::qwsEvent(QWSEvent *e)
     }
     m_keyState = 1;
     const int k = static_cast<QWSKeyEvent *>(e)->simpleData.keycode;
+    // 0 is no key's code (an unnamed key), and the code of every key not set up.
+    if (k == 0)
+        return true;
     if (k == m_keyUp) {
         isOpenUp();
     } else if (k == m_keyDown) {
@@ -606,6 +670,9 @@ bool My_Widget::qwsEvent(QWSEvent *e)
     } else if (k == m_keyRight) {
         if (m_list->Istr() != QLatin1String(".."))
             m_itemMenu->popup(QPoint(120, 50));
+    } else if (m_list->pageKey(k)) {
+        m_keyIndex = m_list->currentItem();
+        isOpen();
     }
     return true;
 }
@@ -633,5 +700,5 @@ void My_Widget::StopTime()
 
 void My_Widget::Ttime()
 {
-    getTitleBarWidget()->setText(titleText(QTime::currentTime()));
+    getTitleBarWidget()->setText(titleText(now()));
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class F_File_6_N;
 class My_ListBox;
@@ -33,9 +34,15 @@ public:
 
     QString iniRead(const QString &key) const;
     void qListBox(QString path);
+    // Lists folder with the row of name highlighted; when name is not listed (it has gone)
+    // and folder was listed already, the row that took its place.
+    void listHighlighting(const QString &folder, const QString &name);
 
     // The title bar text for a time: the program's title and "%2d:%2d".
     static QString titleText(const QTime &time);
+    // Where the title clock reads the time (the wall clock unless a test sets another);
+    // null restores the wall clock.
+    static void setClock(std::function<QTime()> clock);
 
     My_ListBox *listBox() const { return m_list; }
     QString currentPath() const { return m_dir.absolutePath(); }
@@ -79,6 +86,7 @@ private:
     void openWith(const QString &path); // the chooser, then the chosen program for path
     void disableSelectionItems();
     void openMultiSelect(int mode); // 1 copy, 2 move, 3 delete
+    bool highlight(const QString &name); // makes the row of name current; false if none
     QString entryPath(const QString &name) const; // listed folder + "/" + name
     // Shows a window opened from the menus; the one opened before in slot, hidden by now, goes.
     void showFresh(QPointer<QWidget> &slot, QWidget *window);

@@ -33,7 +33,6 @@ My_Image::My_Image(QWidget *parent) : ZMainWidget(parent)
         pictureLabel = new QLabel(this);
         pictureLabel->setObjectName("pictureLabel");
         pictureLabel->setAlignment(Qt::AlignCenter);
-        toggle = 1; // the first key event may still belong to the key that opened the picture
         MyImage(current);
         setGeometry(0, 0, 240, 320);
         return;
@@ -61,7 +60,13 @@ bool My_Image::qwsEvent(QWSEvent *e)
 
 void My_Image::act(int keyCode)
 {
-    if (keyCode == keys[Up])
+    // Img has no soft keys: Escape always closes it, whatever the keys are set to. 0 is no
+    // key's code (an unnamed key), and the code of every key not set up.
+    if (keyCode == qwsKeyCode(Qt::Key_Escape))
+        close();
+    else if (keyCode == 0)
+        return;
+    else if (keyCode == keys[Up])
         MRight();
     else if (keyCode == keys[Down])
         MLeft();

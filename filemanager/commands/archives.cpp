@@ -188,9 +188,12 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
     }
     const QString archiveName = name + QLatin1Char('.') + typeExtension(type);
     const QString archive = PathParts::join(folder, archiveName);
-    // tar -czf would overwrite an archive of that name without a word.
-    if (!FileCommands::replaceAllowed(m_parent, archiveName, folder))
+    // tar -czf would overwrite an archive of that name without a word. Declined, the folder
+    // is listed again all the same, as after a declined question.
+    if (!FileCommands::replaceAllowed(m_parent, archiveName, folder)) {
+        m_list(folder);
         return;
+    }
     Notices::Fcmd(
         m_parent, CN(question) + name + CN(" to crrnt dir?"),
         packCommand(QStringLiteral("/bin/tar -C ") + Shell::word(PathParts::join(folder, QString()))
@@ -202,9 +205,9 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
     m_list(folder);
 }
 
-void Archives::packFolder(Type type) const
+void Archives::packFolder(Type type, const QString &start) const
 {
-    const QString folder = MyDialog::getDirectory();
+    const QString folder = MyDialog::getDirectory(start);
     if (folder.isNull())
         return;
     // The archive is named after the folder and holds it: "/" has no name, and packing the
@@ -235,7 +238,7 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
 
     QString dest;
     if (pressed == 2) {
-        dest = MyDialog::getDirectory();
+        dest = MyDialog::getDirectory(tail);
         if (dest.isNull())
             return;
     }

@@ -24,7 +24,8 @@ public:
     // "*.Tar  ", "*.Mtf  ", "*.Mpkg  " of the file menu and "Comp ": the row, in its folder.
     void packHere(const QString &folder, const QString &name, Type type) const;
     // "Compress" of the main menu: a folder chosen with the picker.
-    void packFolder(Type type) const;
+    // The picker opens at start (the listed folder).
+    void packFolder(Type type, const QString &start = QStringLiteral("/")) const;
 
     // The three-way question; pack 0 unpacks middle into tail, any other value packs the
     // folder middle (whose parent is tail) as type.

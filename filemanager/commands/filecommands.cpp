@@ -35,7 +35,7 @@ void FileCommands::newFolder(const QString &folder) const
     const Shell::Result result = Shell::run(QStringLiteral("/bin/mkdir ") + Shell::word(path));
     Notices::reportResult(m_parent, result, CN("New folder [") + name + CN("] success"),
                           Notices::Exclamatory, [&] { return missing(path, name); });
-    m_list(folder);
+    m_list(folder, name);
 }
 
 QString FileCommands::missing(const QString &path, const QString &name)
@@ -77,9 +77,10 @@ void FileCommands::rename(const QString &folder, const QString &name) const
             + QStringLiteral("; false; }; }");
     }
     const Shell::Result result = Shell::run(command);
-    Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"),
-                          Notices::Exclamatory, [&] { return missing(target, newName); });
-    m_list(folder);
+    const bool done
+        = Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"),
+                                Notices::Exclamatory, [&] { return missing(target, newName); });
+    m_list(folder, done ? newName : name);
 }
 
 bool FileCommands::replaceAllowed(QWidget *parent, const QString &name, const QString &dest)
@@ -102,7 +103,7 @@ void FileCommands::transfer(int kind, const QString &folder, const QString &name
 {
     if (!isEntry(name))
         return;
-    const QString dest = MyDialog::getDirectory();
+    const QString dest = MyDialog::getDirectory(folder);
     if (dest.isNull())
         return;
     const bool move = kind == EntryTransfer::Move;
@@ -114,7 +115,7 @@ void FileCommands::transfer(int kind, const QString &folder, const QString &name
                   t.command(), name + CN(move ? "Move success  " : "Copy done     "),
                   Notices::Exclamatory, [&t] { return t.undone(); });
     if (move)
-        m_list(folder);
+        m_list(folder, name);
 }
 
 void FileCommands::remove(const QString &folder, const QString &name) const
@@ -128,5 +129,5 @@ void FileCommands::remove(const QString &folder, const QString &name) const
                   Notices::Exclamatory, [&] {
                       return Fs::exists(path) ? CN("[") + name + CN("] is still there") : QString();
                   });
-    m_list(folder);
+    m_list(folder, name);
 }

@@ -7,10 +7,11 @@ class QWidget;
 
 // The file commands of the main list: new folder, rename, copy, move and delete. Each works on the
 // listed folder and the current row's name, asks its questions with parent as the window, runs its
-// tool through the shell and reports the result. Lister lists a folder (the window's qListBox).
+// tool through the shell and reports the result. Lister lists a folder with the entry of a
+// name highlighted (the new or renamed one, or the one the command was about).
 class FileCommands {
 public:
-    using Lister = std::function<void(const QString &path)>;
+    using Lister = std::function<void(const QString &folder, const QString &highlight)>;
 
     FileCommands(QWidget *parent, Lister list);
 

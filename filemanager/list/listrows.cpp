@@ -24,6 +24,9 @@ QString ListRows::name(qsizetype row) const
 
 bool ListRows::isDir(qsizetype row, const QString &folder) const
 {
+    // ".." is the parent, a folder even where the listed folder cannot be entered to see it.
+    if (name(row) == QLatin1String(".."))
+        return true;
     if (row >= 0 && row < m_dirs.size())
         return m_dirs.at(row);
     return Fs::isDir(PathParts::join(folder, name(row)));

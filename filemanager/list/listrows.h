@@ -16,7 +16,8 @@ public:
     qsizetype size() const { return m_names.size(); }
     QString name(qsizetype row) const; // "" when there is no such row
 
-    // Whether the row is a folder: the listing's flag, or else folder/name asked on disk.
+    // Whether the row is a folder: ".." always, else the listing's flag, or else folder/name
+    // asked on disk.
     bool isDir(qsizetype row, const QString &folder) const;
 
 private:

@@ -51,13 +51,16 @@ void My_ListBox::paintCell(QPainter *p, int row, int column)
         return;
     const QString &name = m_rows.names().at(row);
     p->drawPixmap(5, 0, m_rows.isDir(row, m_dir) ? Dico(name) : Wico(name));
-    p->drawText(32, 19, FileName::display(name));
+    drawRowText(p, 32, 19, FileName::display(name));
 }
 
 void My_ListBox::mousePressEvent(QMouseEvent *e)
 {
     UTIL_ListBox::mousePressEvent(e);
-    if (m_pressTimer && !m_pressTimer->isActive() && e->type() == QEvent::MouseButtonPress) {
+    // The second press of a double click is a press too: held, it is a long press.
+    const bool press
+        = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (m_pressTimer && !m_pressTimer->isActive() && press) {
         TN = 0;
         m_pressTimer->start(100);
     }
@@ -65,7 +68,8 @@ void My_ListBox::mousePressEvent(QMouseEvent *e)
 
 void My_ListBox::mouseReleaseEvent(QMouseEvent *e)
 {
-    UTIL_ListBox::mouseReleaseEvent(e);
+    // The tap's action may run a dialog: the finger is up, so no long press may come over it.
     if (m_pressTimer && e->type() == QEvent::MouseButtonRelease)
         m_pressTimer->stop();
+    UTIL_ListBox::mouseReleaseEvent(e);
 }

@@ -47,7 +47,7 @@ void Sotr_ListBox::paintCell(QPainter *p, int row, int column)
     if (row < 0 || row >= m_entries.size())
         return;
     p->drawPixmap(5, 0, m_icons.getIcon(QStringLiteral("FMMS_File_Game_S.g")));
-    p->drawText(35, 19, FileName::display(m_entries.at(row).name));
+    drawRowText(p, 35, 19, FileName::display(m_entries.at(row).name));
 }
 
 void Sotr_ListBox::keyPressEvent(QKeyEvent *e)

@@ -72,17 +72,27 @@ void DirectoryView::setDir(const QString &path)
     for (; *it; ++it)
         static_cast<Directory *>(*it)->setOpen(false);
 
+    // Each piece is looked for among the children of the item of the piece before, so that a
+    // missing piece never matches a folder of that name elsewhere in the tree; the walk stops
+    // at the deepest folder found.
     const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QTreeWidgetItem *item = topLevelItem(0);
+    if (item && !pieces.isEmpty())
+        static_cast<Directory *>(item)->setOpen(true);
     for (const QString &piece : pieces) {
-        while (item && nameOf(item) != piece)
-            item = itemBelow(item);
-        if (!item)
+        QTreeWidgetItem *found = nullptr;
+        for (int i = 0; item && i < item->childCount() && !found; ++i)
+            if (nameOf(item->child(i)) == piece)
+                found = item->child(i);
+        if (!found)
             break;
+        item = found;
         static_cast<Directory *>(item)->setOpen(true);
     }
-    if (item)
+    if (item) {
         setCurrentItem(item);
+        scrollToItem(item);
+    }
 }
 
 void DirectoryView::slotFolderSelected(QTreeWidgetItem *item)

@@ -12,13 +12,13 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-QString MyDialog::getDirectory()
+QString MyDialog::getDirectory(const QString &start)
 {
     const ModalRequest request {QStringLiteral("folder"),
                                 CN("SelectFolder"),
                                 QString(),
                                 {CN("SelectFolder"), CN("Cancel")},
-                                QStringLiteral("/")};
+                                start};
     if (auto answer = ModalSeam::ask(request))
         return answer->text;
 
@@ -39,7 +39,7 @@ QString MyDialog::getDirectory()
     view->setIndentation(10);
     view->setAllColumnsShowFocus(true);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setDir(QStringLiteral("/"));
+    view->setDir(start);
     vbox->addWidget(view);
 
     auto *buttons = new QHBoxLayout;
@@ -49,6 +49,7 @@ QString MyDialog::getDirectory()
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons->addWidget(select);
     buttons->addWidget(cancel);
+    dialog->setSoftKeys(select, nullptr, cancel);
     vbox->addLayout(buttons);
 
     dialog->resize(220, 240);

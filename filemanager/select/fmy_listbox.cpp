@@ -101,5 +101,5 @@ void FMy_ListBox::paintCell(QPainter *p, int r, int column)
     const QString &name = m_rows.names().at(r);
     p->drawPixmap(25, 0, isDirRow(r) ? Dico(name) : Wico(name));
     p->drawPixmap(5, 3, m_icons.box(itemChecked(r)));
-    p->drawText(58, 19, FileName::display(name));
+    drawRowText(p, 58, 19, FileName::display(name));
 }

@@ -1,5 +1,6 @@
 #include "fulldisk.h"
 #include "phonetree.h"
+#include "qwsevent.h"
 #include "settings.h"
 #include "tarneltest.h"
 #include "testbytes.h"
@@ -187,7 +188,13 @@ void TestSettings::shippedSystemTxt()
         found.append(Ini::splitLine(line).value(0));
     QCOMPARE(found, keys);
     QCOMPARE(Ini::read("PassWord"), QString(""));
-    QCOMPARE(Ini::read("Key_Enter"), QString("0"));
+    // Out of the box the keys are those the key setup window stores for a desktop keyboard.
+    const QList<QPair<const char *, Qt::Key>> shippedKeys {
+        {"Key_Up", Qt::Key_Up},       {"Key_Down", Qt::Key_Down},    {"Key_Left", Qt::Key_Left},
+        {"Key_Right", Qt::Key_Right}, {"Key_Enter", Qt::Key_Return}, {"Key_A", Qt::Key_A},
+        {"Key_B", Qt::Key_B},         {"Key_C", Qt::Key_C},          {"Key_D", Qt::Key_D}};
+    for (const auto &[key, qtKey] : shippedKeys)
+        QCOMPARE(Ini::read(key).toInt(), qwsKeyCode(qtKey));
     QCOMPARE(Ini::read("File"), QString("/mmc/mmca1"));
     QCOMPARE(Ini::read("Codec"), QString("2"));
     QCOMPARE(Ini::read("newline"), QString("1"));

@@ -142,9 +142,4 @@ CommandFixture::~CommandFixture()
     Shell::setRecorder(nullptr);
 }
 
-std::function<void(const QString &)> CommandFixture::lister()
-{
-    return [this](const QString &p) { listed << p; };
-}
-
 } // namespace FmTest

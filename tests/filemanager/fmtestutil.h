@@ -48,11 +48,23 @@ QByteArray argumentLogger(const QString &log);
 struct CommandFixture {
     CommandFixture();
     ~CommandFixture();
-    std::function<void(const QString &)> lister(); // adds each listed folder to listed
+    // A lister for the commands: adds each listed folder to listed and, for the commands
+    // that name the entry to highlight, that name to highlighted.
+    struct Recorder {
+        CommandFixture *f;
+        void operator()(const QString &folder) const { f->listed << folder; }
+        void operator()(const QString &folder, const QString &highlight) const
+        {
+            f->listed << folder;
+            f->highlighted << highlight;
+        }
+    };
+    Recorder lister() { return Recorder {this}; }
 
     PhoneTree tree;
     QWidget window;
     QStringList listed;
+    QStringList highlighted;
     QStringList commands;
     QString card = tree.path(QStringLiteral("mmc/mmca1"));
     QString phone = tree.path(QStringLiteral("diska"));

@@ -8,6 +8,7 @@
 #include "pathparts.h"
 #include "phonetree.h"
 #include "tarneltest.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -231,6 +232,7 @@ private slots:
         PhoneTree t;
         t.createDir(QStringLiteral("mmc/mmca1/x/y"));
         t.createDir(QStringLiteral("diska/p"));
+        t.createDir(QStringLiteral("zz")); // a folder beside diska, named like a missing piece
         Tree tree;
         Directory *y = tree.at(t.path(QStringLiteral("mmc/mmca1/x/y")));
         QVERIFY(y);
@@ -240,13 +242,17 @@ private slots:
         QVERIFY(!static_cast<Directory *>(y->parent())->isExpanded());
         QVERIFY(tree.top->isExpanded());
 
-        // A piece that matches nothing below: the walk runs out, the current item stays.
-        tree.view.setDir(t.path(QStringLiteral("diska/nothing")));
-        QCOMPARE(tree.view.currentItem(), p);
+        // A piece that is not there: the deepest folder found is current, never a folder of
+        // that name elsewhere in the tree.
+        for (const char *missing : {"diska/nothing", "diska/zz"}) {
+            tree.view.setDir(t.path(QString::fromLatin1(missing)));
+            QCOMPARE(tree.view.fullPath(tree.view.currentItem()), t.path(QStringLiteral("diska")));
+        }
         tree.view.setDir(QStringLiteral("/"));
         QCOMPARE(tree.view.currentItem(), tree.top);
     }
 
+    // Return and a double click on a folder, as a user gives them, report it.
     void folderSelectedOnReturnAndDoubleClick()
     {
         PhoneTree t;
@@ -255,77 +261,108 @@ private slots:
         QStringList got;
         connect(&tree.view, &DirectoryView::folderSelected, this,
                 [&](const QString &p) { got << p; });
+        tree.view.resize(220, 200);
         tree.view.show();
-        QTest::keyClick(&tree.view, Qt::Key_Return);
-        emit tree.view.doubleClicked(card);
+        QVERIFY(QTest::qWaitForWindowExposed(&tree.view));
+        tree.view.setFocus();
+        UserInput::key(Qt::Key_Return, &tree.view);
+        QCOMPARE(got, QStringList(1, t.path(QStringLiteral("mmc/mmca1/"))));
+        tree.view.scrollToItem(card);
+        UserInput::doubleTap(tree.view.viewport(), tree.view.visualItemRect(card).center());
         QCOMPARE(got, QStringList(2, t.path(QStringLiteral("mmc/mmca1/"))));
     }
 
-    void dialogStartsWithTopOpenAndReturnsPath_data()
+    void dialogStartsAtTheListedFolder_data()
     {
-        QTest::addColumn<QString>("select"); // relative to the phone root; "" picks "/"
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("top item") << QString() << "SelectFolder"
-                                  << "/";
-        QTest::newRow("card") << "mmc/mmca1"
-                              << "SelectFolder"
-                              << "mmc/mmca1";
-        QTest::newRow("cancel") << "mmc/mmca1"
-                                << "Cancel" << QString();
+        QTest::addColumn<QString>("start"); // relative to the phone root; "" starts at "/"
+        QTest::addColumn<QList<int>>("keys"); // a user's keys in the dialog
+        QTest::addColumn<QString>("expected"); // relative to the phone root; null: none
+        const QList<int> select {Qt::Key_F1}; // the left soft key: "SelectFolder"
+        QTest::newRow("the listed folder") << "mmc/mmca1" << select << "mmc/mmca1";
+        QTest::newRow("the top item") << "" << select << "/";
+        QTest::newRow("down to a folder inside")
+            << "mmc/mmca1" << QList<int> {Qt::Key_Down, Qt::Key_Context1} << "mmc/mmca1/music";
+        // Left closes the open folder, and then goes to its parent.
+        QTest::newRow("up to the parent")
+            << "mmc/mmca1/music" << QList<int> {Qt::Key_Left, Qt::Key_Left, Qt::Key_F1}
+            << "mmc/mmca1";
+        // Return and the centre key choose nothing: the dialog stays until a soft key.
+        QTest::newRow("return stays")
+            << "mmc/mmca1" << QList<int> {Qt::Key_Return, Qt::Key_Select, Qt::Key_F1}
+            << "mmc/mmca1";
+        QTest::newRow("cancel by the right soft key")
+            << "mmc/mmca1" << QList<int> {Qt::Key_Down, Qt::Key_F3} << QString();
+        QTest::newRow("cancel by Escape")
+            << "mmc/mmca1" << QList<int> {Qt::Key_Escape} << QString();
     }
 
-    void dialogStartsWithTopOpenAndReturnsPath()
+    // The real dialog, driven with a user's keys: it opens with the listed folder's branch
+    // expanded and that folder highlighted.
+    void dialogStartsAtTheListedFolder()
     {
-        QFETCH(QString, select);
-        QFETCH(QString, button);
+        QFETCH(QString, start);
+        QFETCH(QList<int>, keys);
         QFETCH(QString, expected);
         PhoneTree t;
         t.createDir(QStringLiteral("mmc/mmca1/music"));
+        t.createDir(QStringLiteral("diska/other"));
+        const QString startPath = start.isEmpty() ? QStringLiteral("/") : t.path(start);
         bool startedRight = false;
-        bool stayedOpen = false;
+        QString branchState;
         QSize size;
         ModalDriver driver({[&](QWidget *dialog) {
             auto *view = dialog->findChild<DirectoryView *>(QStringLiteral("DirectoryView"));
             QVERIFY(view);
             size = dialog->size();
-            QTreeWidgetItem *top = view->topLevelItem(0);
-            bool othersClosed = true;
-            for (QTreeWidgetItemIterator it(view); *it; ++it)
-                if (*it != top && (*it)->isExpanded())
-                    othersClosed = false;
-            startedRight = view->currentItem() == top && top->isExpanded() && othersClosed
-                && view->header()->isHidden() && view->indentation() == 10;
-            if (!select.isEmpty())
-                view->setDir(t.path(select));
-            // Return and a double click choose nothing: the dialog stays.
-            QTest::keyClick(view, Qt::Key_Return);
-            if (view->currentItem()) {
-                const QRect r = view->visualItemRect(view->currentItem());
-                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            QTreeWidgetItem *current = view->currentItem();
+            startedRight = current && view->fullPath(current) == startPath
+                && view->header()->isHidden() && view->indentation() == 10
+                && view->visualItemRect(current).intersects(view->viewport()->rect());
+            // Open: the current item and every folder above it; closed: every other.
+            for (QTreeWidgetItemIterator it(view); *it; ++it) {
+                bool onBranch = false;
+                for (QTreeWidgetItem *up = current; up && !onBranch; up = up->parent())
+                    onBranch = up == *it;
+                if ((*it)->isExpanded() != onBranch)
+                    branchState += view->fullPath(*it) + QLatin1Char(' ');
             }
-            stayedOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
-            QVERIFY(ModalDriver::press(dialog, button));
+            for (int k : keys)
+                if (QApplication::activeModalWidget() == dialog)
+                    UserInput::key(Qt::Key(k), dialog);
         }});
-        const QString got = MyDialog::getDirectory();
+        const QString got = MyDialog::getDirectory(startPath);
         QVERIFY(driver.finished());
         QVERIFY(startedRight);
-        QVERIFY(stayedOpen);
+        QCOMPARE(branchState, QString());
         QCOMPARE(size, QSize(220, 240));
         if (expected.isNull())
             QVERIFY(got.isNull());
         else
             QCOMPARE(got, expected == QLatin1String("/") ? expected : t.path(expected));
         QCOMPARE(ModalSeam::asked().last().kind, QStringLiteral("folder"));
+        QCOMPARE(ModalSeam::asked().last().initial, startPath);
     }
 
-    void seamAnswersThePicker()
+    // The picker's own buttons, tapped.
+    void dialogButtonsTapped_data()
     {
-        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, "/tmp"}; });
-        QCOMPARE(MyDialog::getDirectory(), QStringLiteral("/tmp"));
-        ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {1, QString()}; });
-        QVERIFY(MyDialog::getDirectory().isNull());
-        QCOMPARE(ModalSeam::asked().first().buttons, (QStringList {"SelectFolder", "Cancel"}));
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("SelectFolder") << "SelectFolder" << true;
+        QTest::newRow("Cancel") << "Cancel" << false;
+    }
+
+    void dialogButtonsTapped()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, chosen);
+        PhoneTree t;
+        ModalDriver driver({ModalDriver::press(button)});
+        const QString got = MyDialog::getDirectory(t.path(QStringLiteral("diska")));
+        QVERIFY(driver.finished());
+        QCOMPARE(got.isNull(), !chosen);
+        if (chosen)
+            QCOMPARE(got, t.path(QStringLiteral("diska")));
     }
 
     void opensTenThousandFoldersAtOnce()

@@ -140,7 +140,7 @@ private slots:
     void startsOnTheGivenPicture();
     void paging_data();
     void paging();
-    void firstEventSkippedThenPairs();
+    void eventsArePairsFromTheFirst();
     void realKeysReachTheWindow();
     void turnCycle();
     void slideShowSteps();
@@ -153,7 +153,8 @@ private slots:
     void largePictureShownWhole_data();
     void largePictureShownWhole();
     void turnedLargePictureFitted();
-    void keyCClosesTheWindow();
+    void closingKeys_data();
+    void closingKeys();
     void missingPictureNoticeThenEnd();
     void missingPictureNoticeWords_data();
     void missingPictureNoticeWords();
@@ -248,18 +249,17 @@ void TestImage::paging()
     const QStringList names {"a.jpg", "B.GIF", "b.png", "d.jpeg"};
     My_Image &w = *start(m_tree->path("mmc/mmca1/pics/" + names.at(startAt)));
     QCOMPARE(w.currentIndex(), startAt);
-    sendKey(w, code(Right), false); // the first event after start is skipped
     for (int k : keys)
         press(w, code(Bound(k)));
     QCOMPARE(w.currentIndex(), index);
     QCOMPARE(shownSize(), shown);
 }
 
-void TestImage::firstEventSkippedThenPairs()
+void TestImage::eventsArePairsFromTheFirst()
 {
     makeEdgeFolder();
     My_Image &w = *start(m_tree->path("mmc/mmca1/pics/a.jpg"));
-    const QList<int> expected {0, 1, 1, 2, 2, 3};
+    const QList<int> expected {1, 1, 2, 2, 3, 3};
     for (int i = 0; i < expected.size(); ++i) {
         sendKey(w, code(Right), i % 2 == 0);
         QCOMPARE(w.currentIndex(), expected.at(i));
@@ -268,37 +268,45 @@ void TestImage::firstEventSkippedThenPairs()
     sendKey(w, qwsKeyCode(Qt::Key_Z), true);
     sendKey(w, qwsKeyCode(Qt::Key_Z), false);
     sendKey(w, code(Right), true);
-    QCOMPARE(w.currentIndex(), 3);
+    QCOMPARE(w.currentIndex(), 0);
     sendKey(w, code(Right), false);
     QCOMPARE(w.currentIndex(), 0);
 }
 
-// Presses and releases of the real keyboard come through the application object. The
-// viewer expects the release of the key that started it first; without it, the press of
-// the first key is what is skipped, and the pairing goes on from there.
+// The real keyboard through the application object, with the shipped key codes: the first
+// press acts. The release of the key that started the viewer (pressed in the file manager)
+// never reaches it, whether or not it arrives.
 void TestImage::realKeysReachTheWindow()
 {
     makeEdgeFolder();
-    My_Image &w = *start(m_tree->path("mmc/mmca1/pics/a.jpg"));
+    My_Image &w = *start(QList<QPair<QString, QString>> {
+        {"ImgFile", m_tree->path("mmc/mmca1/pics/a.jpg")}}); // the shipped key codes
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyRelease(&w, Qt::Key_Return);
+    QWindow *win = w.windowHandle();
+    QTest::keyPress(win, Qt::Key_Right);
+    QCOMPARE(w.currentIndex(), 1);
+    QTest::keyRelease(win, Qt::Key_Right);
+    QCOMPARE(w.currentIndex(), 1);
+    QTest::keyRelease(win, Qt::Key_Return); // a stray release: no slide show, no shift
     QVERIFY(!w.slideShowTimer()->isActive());
-    QTest::keyPress(&w, Qt::Key_Right);
-    QCOMPARE(w.currentIndex(), 1);
-    QTest::keyRelease(&w, Qt::Key_Right);
-    QCOMPARE(w.currentIndex(), 1);
-    QTest::keyClick(&w, Qt::Key_Left);
+    QTest::keyClick(win, Qt::Key_Left);
     QCOMPARE(w.currentIndex(), 0);
-    QTest::keyClick(&w, Qt::Key_A);
+    QTest::keyClick(win, Qt::Key_A);
     QCOMPARE(w.turnStep(), 1);
+    QTest::keyClick(win, Qt::Key_B);
+    QCOMPARE(w.turnStep(), 0);
+    QTest::keyClick(win, Qt::Key_Return);
+    QVERIFY(w.slideShowTimer()->isActive());
+    QTest::keyClick(win, Qt::Key_Down);
+    QVERIFY(!w.slideShowTimer()->isActive());
+    QCOMPARE(w.currentIndex(), 3);
 }
 
 void TestImage::turnCycle()
 {
     m_tree->createFile("mmc/mmca1/t.png", markedPicture(QSize(40, 20)));
     My_Image &w = *start(m_tree->path("mmc/mmca1/t.png"));
-    sendKey(w, 0, true);
     QLabel *label = w.label();
 
     struct Turn {
@@ -345,7 +353,6 @@ void TestImage::slideShowSteps()
     m_tree->createFile("mmc/mmca1/show/1.png", markedPicture(QSize(40, 20)));
     m_tree->createFile("mmc/mmca1/show/2.png", markedPicture(QSize(60, 30)));
     My_Image &w = *start(m_tree->path("mmc/mmca1/show/2.png"));
-    sendKey(w, 0, false);
     QTimer *timer = w.slideShowTimer();
     press(w, code(Enter));
     QVERIFY(timer->isActive());
@@ -389,7 +396,6 @@ void TestImage::slideShowStoppedByPaging()
     QFETCH(int, index);
     makeEdgeFolder();
     My_Image &w = *start(m_tree->path("mmc/mmca1/pics/B.GIF"));
-    sendKey(w, 0, false);
     press(w, code(Enter));
     QVERIFY(w.slideShowTimer()->isActive());
     press(w, code(Bound(key)));
@@ -401,7 +407,6 @@ void TestImage::gifAnimatesUnturnedStillTurned()
 {
     m_tree->createFile("mmc/mmca1/anim.gif", gifBytes());
     My_Image &w = *start(m_tree->path("mmc/mmca1/anim.gif"));
-    sendKey(w, 0, false);
     QLabel *label = w.label();
     QMovie *movie = label->movie();
     QVERIFY(movie);
@@ -432,7 +437,8 @@ void TestImage::noKeyCodesStored_data()
     QTest::newRow("zero") << "0";
 }
 
-// Every binding is then 0: only a key event with code 0 acts, and it acts as Key_Up.
+// Every binding is then 0, which is no key's code: no key acts, not even an unnamed one
+// (an event of code 0).
 void TestImage::noKeyCodesStored()
 {
     QFETCH(QString, stored);
@@ -443,13 +449,10 @@ void TestImage::noKeyCodesStored()
         settings.append({key, stored});
     My_Image &w = *start(settings);
     w.show();
-    sendKey(w, 0, false);
-    for (int k = Up; k <= Enter; ++k) {
+    for (int k = Up; k <= Enter; ++k)
         press(w, code(Bound(k)));
-        QCOMPARE(w.currentIndex(), 0);
-    }
     press(w, 0);
-    QCOMPARE(w.currentIndex(), 1);
+    QCOMPARE(w.currentIndex(), 0);
     QCOMPARE(w.turnStep(), 0);
     QVERIFY(!w.slideShowTimer()->isActive());
     QVERIFY(w.isVisible());
@@ -462,7 +465,6 @@ void TestImage::folderNamedLikeAPicture()
     m_tree->createFile("mmc/mmca1/trip/z.bmp", markedPicture(QSize(20, 10), "BMP"));
     My_Image &w = *start(m_tree->path("mmc/mmca1/trip/a.jpg"));
     QCOMPARE(w.pictureNames(), QStringList({"a.jpg", "holiday.png", "z.bmp"}));
-    sendKey(w, 0, false);
     press(w, code(Right));
     QCOMPARE(w.currentIndex(), 1);
     QCOMPARE(w.label()->geometry(), QRect(117, 157, 0, 0));
@@ -513,7 +515,6 @@ void TestImage::turnedLargePictureFitted()
 {
     m_tree->createFile("mmc/mmca1/wide.png", markedPicture(QSize(480, 320)));
     My_Image &w = *start(m_tree->path("mmc/mmca1/wide.png"));
-    sendKey(w, 0, false);
     press(w, code(A));
     QCOMPARE(w.label()->geometry(), QRect(14, 0, 213, 320));
     QCOMPARE(w.turnedPicture().size(), QSize(213, 320));
@@ -524,16 +525,36 @@ void TestImage::turnedLargePictureFitted()
     QCOMPARE(shownAt(w.label(), 0.9, 0.9), QColor(Qt::red));
 }
 
-void TestImage::keyCClosesTheWindow()
+void TestImage::closingKeys_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("keyC"); // what Key_C is set to, "" for the shipped code
+    QTest::addColumn<QString>("keyUp");
+    QTest::newRow("c") << int(Qt::Key_C) << QString() << QString();
+    QTest::newRow("escape") << int(Qt::Key_Escape) << QString() << QString();
+    QTest::newRow("escape with no keys set") << int(Qt::Key_Escape) << "0"
+                                             << "0";
+    QTest::newRow("escape bound to up")
+        << int(Qt::Key_Escape) << QString() << QString::number(qwsKeyCode(Qt::Key_Escape));
+}
+
+// A real key, run as the program runs: closing its only window ends the event loop.
+void TestImage::closingKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, keyC);
+    QFETCH(QString, keyUp);
     makeEdgeFolder();
-    My_Image &w = *start(m_tree->path("mmc/mmca1/pics/a.jpg"));
+    QList<QPair<QString, QString>> settings {{"ImgFile", m_tree->path("mmc/mmca1/pics/a.jpg")}};
+    if (!keyC.isNull())
+        settings << QPair<QString, QString> {"Key_C", keyC};
+    if (!keyUp.isNull())
+        settings << QPair<QString, QString> {"Key_Up", keyUp};
+    My_Image &w = *start(settings);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    sendKey(w, 0, false);
-    // Run as the program runs: closing its only window ends the event loop.
     bool timedOut = false;
-    QTimer::singleShot(0, &w, [&] { press(w, code(C)); });
+    QTimer::singleShot(0, &w, [&] { QTest::keyClick(w.windowHandle(), Qt::Key(key)); });
     QTimer::singleShot(5000, qApp, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
@@ -541,6 +562,7 @@ void TestImage::keyCClosesTheWindow()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!timedOut);
     QVERIFY(!w.isVisible());
+    QCOMPARE(w.currentIndex(), 0);
 }
 
 // The real notice, dismissed with its button; then the event loop ends at once.
@@ -622,7 +644,6 @@ void TestImage::screenshots()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!savePhoneScreen("img-landscape").isEmpty());
-    sendKey(w, 0, false);
     press(w, code(A));
     QCOMPARE(w.label()->geometry(), QRect(0, 0, 240, 320));
     savePhoneScreen("img-turned");
