@@ -61,6 +61,9 @@ QFont ZApplication::phoneFont()
 
 ZApplication::ZApplication(int &argc, char **argv, ClientType) : QApplication(argc, argv)
 {
+    // One look on every platform: each would otherwise pick a style of its own (the VNC
+    // platform Windows, X11 Fusion).
+    setStyle(QStringLiteral("Fusion"));
     setFont(phoneFont());
 }
 

@@ -1,6 +1,7 @@
 #include "modalseam.h"
 #include "notices.h"
 #include "phonetree.h"
+#include "res_icon_reader.h"
 #include "settings.h"
 #include "shell.h"
 #include "tarneltest.h"
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,23 @@ void answerQuestionWith(int first)
     ModalSeam::setHandler([first](const ModalRequest &) {
         return ModalAnswer {ModalSeam::asked().size() == 1 ? first : 0, QString()};
     });
+}
+
+// What f writes to the error stream.
+QByteArray stderrOf(const std::function<void()> &f)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "cannot capture the error stream";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
 }
 
 QString copyCommand(const QString &from, const QString &to)
@@ -87,19 +109,91 @@ private slots:
         QTest::newRow("picture viewer")
             << QByteArray("Dialog_Empty_Trash.gif") << QByteArray("OK  ");
     }
+    // The box that is shown: the window's icon, the text and the one button, which closes it.
     void noticeCarriesWindowIconAndButton()
     {
         QFETCH(QByteArray, icon);
         QFETCH(QByteArray, button);
-        answerQuestionWith(0);
+        QImage shownIcon;
+        QStringList buttons;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            if (auto *l = box->findChild<QLabel *>(QStringLiteral("ZMessageBox_icon")))
+                shownIcon = l->pixmap().toImage();
+            if (auto *l = box->findChild<QLabel *>(QStringLiteral("ZMessageBox_text")))
+                text = l->text();
+            const QList<ZPushButton *> all = box->findChildren<ZPushButton *>();
+            for (ZPushButton *b : all)
+                buttons << b->text();
+            if (!all.isEmpty())
+                QTest::mouseClick(all.first(), Qt::LeftButton);
+        });
         Notices::showDialog(nullptr, CN("Restart app to make changes    "), icon.constData(),
                             button.constData());
-        QCOMPARE(ModalSeam::asked().size(), 1);
-        const ModalRequest req = ModalSeam::asked().first();
-        QCOMPARE(req.kind, QStringLiteral("message"));
-        QCOMPARE(req.text, QStringLiteral("Restart app to make changes    "));
-        QCOMPARE(req.icon, QString::fromLatin1(icon));
-        QCOMPARE(req.buttons, QStringList {QString::fromLatin1(button)});
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(text, QStringLiteral("Restart app to make changes    "));
+        QCOMPARE(buttons, QStringList {QString::fromLatin1(button)});
+        const QImage expected = RES_ICON_Reader().getIcon(QString::fromLatin1(icon)).toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(shownIcon.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        // The two icons differ, so the comparison tells them apart.
+        QVERIFY(RES_ICON_Reader().getIcon("Dialog_Empty_Trash.gif").toImage()
+                != RES_ICON_Reader().getIcon("Dialog_Exclamatory_Mark.gif").toImage());
+    }
+
+    void noticesAndQuestionsArePlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("question");
+        for (bool question : {false, true}) {
+            const char *kind = question ? "question" : "notice";
+            QTest::addRow("%s: a file named like markup", kind) << "<qt><b>x" << question;
+            QTest::addRow("%s: tags in the middle", kind)
+                << "[<i>a</i> & <b>b</b>] already exists" << question;
+        }
+    }
+    // Whatever the text holds (a file name may look like markup), it is shown as it is.
+    void noticesAndQuestionsArePlainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, question);
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            if (auto *l = box->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"))) {
+                shown = l->text();
+                format = l->textFormat();
+            }
+            box->close();
+        });
+        if (question)
+            Notices::Fcmd(nullptr, text, QStringLiteral("true"), QStringLiteral("done"));
+        else
+            Notices::showDialog(nullptr, text);
+        QCOMPARE(shown, text);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    // The question writes nothing to the error stream (the three-way question of the
+    // archive commands does, Archives).
+    void fcmdWritesNoDebugLine()
+    {
+        Shell::setRecorder([](const QString &) { return true; });
+        for (int answer : {0, 1}) {
+            answerQuestionWith(answer);
+            const QByteArray err = stderrOf([] {
+                Notices::Fcmd(nullptr, QStringLiteral("Run?"), QStringLiteral("true"),
+                              QStringLiteral("done"));
+            });
+            QVERIFY2(!err.contains("information() returned"), err.constData());
+            QCOMPARE(ModalSeam::asked().first().text, QStringLiteral("Run?"));
+            ModalSeam::clear();
+        }
     }
 
     void defaultNoticeIsTheMainWindows()

@@ -4,6 +4,7 @@
 #include "qwsevent.h"
 #include "res_icon_reader.h"
 #include "tarneltest.h"
+#include "userinput.h"
 #include "util_cst.h"
 #include "util_listbox.h"
 #include "zbasedialog.h"
@@ -14,9 +15,15 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMetaEnum>
 #include <QPainter>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -96,7 +103,11 @@ private slots:
 
     void keyCodes_data();
     void keyCodes();
+    void keyCodesAreDistinct();
     void keysReachQwsEventAsPairs();
+    void keyPairsStayWithTheirWindow();
+    void softKeyKeys_data();
+    void softKeyKeys();
     void unswallowedKeysGoOn();
     void menusAndDialogsKeepTheirKeys();
 
@@ -111,6 +122,8 @@ private slots:
     void editFilter();
     void editFilterRefusesPaste();
     void editFilterHoldsForModifiersAndInputMethod();
+    void editFilterBeyondTheBasicPlane_data();
+    void editFilterBeyondTheBasicPlane();
     void editPasswordEcho();
     void editEditedFlag();
 
@@ -119,6 +132,7 @@ private slots:
     void messageBoxShowsLongWordsWhole();
     void timerMessageCloses();
 
+    void phoneFont();
     void geometry();
     void iconsNeverNull_data();
     void iconsNeverNull();
@@ -137,6 +151,47 @@ void tst_Platform::keyCodes_data()
     QTest::newRow("right") << int(Qt::Key_Right) << 0x1014;
     QTest::newRow("a") << int(Qt::Key_A) << 0x41;
     QTest::newRow("5") << int(Qt::Key_5) << 0x35;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0x1000;
+    QTest::newRow("shift") << int(Qt::Key_Shift) << 0x1020;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0x1017;
+    QTest::newRow("kanji") << int(Qt::Key_Kanji) << 0x1121;
+    // The phone's keys, which Qt 6 numbers outside the old toolkit's range.
+    QTest::newRow("select") << int(Qt::Key_Select) << 0xDA00;
+    QTest::newRow("context1") << int(Qt::Key_Context1) << 0xDC00;
+    QTest::newRow("context2") << int(Qt::Key_Context2) << 0xDC01;
+    QTest::newRow("call") << int(Qt::Key_Call) << 0xDC04;
+    QTest::newRow("hangup") << int(Qt::Key_Hangup) << 0xDC05;
+    QTest::newRow("camera") << int(Qt::Key_Camera) << 0xDC20;
+    QTest::newRow("camera focus") << int(Qt::Key_CameraFocus) << 0xDC21;
+    QTest::newRow("cancel") << int(Qt::Key_Cancel) << 0xDB01;
+    QTest::newRow("open") << int(Qt::Key_Open) << 0xD921;
+    QTest::newRow("a character beyond latin-1") << 0x20AC << 0x20AC;
+}
+
+// Every key Qt names has a code of its own; no key has code 0 but those without a name.
+void tst_Platform::keyCodesAreDistinct()
+{
+    const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+    QHash<int, int> keyOfCode; // aliases, two names of one key, have one value
+    QStringList clashes;
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const int qtKey = keys.value(i);
+        const int code = qwsKeyCode(qtKey);
+        QVERIFY(code >= 0 && code <= 0xffff);
+        if (qtKey == Qt::Key_unknown || qtKey == Qt::Key_MediaLast) {
+            QCOMPARE(code, 0);
+            continue;
+        }
+        QVERIFY2(code != 0, keys.key(i));
+        if (keyOfCode.contains(code) && keyOfCode.value(code) != qtKey)
+            clashes << QString::fromLatin1(keys.valueToKey(keyOfCode.value(code)))
+                    + QLatin1Char('/') + QString::fromLatin1(keys.key(i));
+        keyOfCode.insert(code, qtKey);
+    }
+    QCOMPARE(clashes, QStringList());
+    // An unnamed key, and a character a 16-bit code cannot hold.
+    QCOMPARE(qwsKeyCode(0), 0);
+    QCOMPARE(qwsKeyCode(0x1F600), 0);
 }
 
 void tst_Platform::keyCodes()
@@ -145,10 +200,17 @@ void tst_Platform::keyCodes()
     QFETCH(int, code);
     QCOMPARE(qwsKeyCode(qtKey), code);
 
+    // A key from the window system reaches qwsEvent with that code, unless it is a soft
+    // key's, which no qwsEvent sees.
     KeyWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClick(w.list, Qt::Key(qtKey));
+    w.list->setFocus();
+    UserInput::key(Qt::Key(qtKey), &w);
+    if (softKeyOf(qtKey) != SoftKey::None) {
+        QVERIFY(w.seen.isEmpty());
+        return;
+    }
     QCOMPARE(w.seen.size(), 2);
     QCOMPARE(w.seen[0].code, code);
     QCOMPARE(w.seen[1].code, code);
@@ -168,6 +230,135 @@ void tst_Platform::keysReachQwsEventAsPairs()
     }
     // Swallowed: the list never saw the arrows.
     QCOMPARE(w.list->currentItem(), 0);
+}
+
+// A key pair belongs to the window its press reached: a release whose press went to a
+// dialog never reaches a main window's qwsEvent, and the release of a press it took reaches
+// it even while a dialog has the keys.
+void tst_Platform::keyPairsStayWithTheirWindow()
+{
+    KeyWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ZBaseDialog dialog(&w, "dialog", false);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::keyPress(dialog.windowHandle(), Qt::Key_Return); // closes the dialog
+    QCOMPARE(accepted.size(), 1);
+    QTest::keyRelease(w.windowHandle(), Qt::Key_Return); // lands in the main window
+    QVERIFY(w.seen.isEmpty());
+
+    QTest::keyPress(w.windowHandle(), Qt::Key_Down);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyRelease(dialog.windowHandle(), Qt::Key_Down);
+    QCOMPARE(w.seen.size(), 2);
+    QCOMPARE(w.seen[0].code, 0x1015);
+    QVERIFY(w.seen[0].press);
+    QVERIFY(!w.seen[1].press);
+    QVERIFY(dialog.isVisible());
+
+    // A press while another key is held lets go of that one first.
+    w.seen.clear();
+    QTest::keyPress(w.windowHandle(), Qt::Key_Down);
+    QTest::keyPress(w.windowHandle(), Qt::Key_Up);
+    QTest::keyRelease(w.windowHandle(), Qt::Key_Down);
+    QTest::keyRelease(w.windowHandle(), Qt::Key_Up);
+    QCOMPARE(w.seen.size(), 4);
+    const int codes[] = {0x1015, 0x1015, 0x1013, 0x1013};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(w.seen[i].code, codes[i]);
+        QCOMPARE(w.seen[i].press, i % 2 == 0);
+    }
+}
+
+void tst_Platform::softKeyKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("button"); // 0 left, 1 middle, 2 right
+    QTest::newRow("F1") << int(Qt::Key_F1) << 0;
+    QTest::newRow("Context1") << int(Qt::Key_Context1) << 0;
+    QTest::newRow("F2") << int(Qt::Key_F2) << 1;
+    QTest::newRow("Select") << int(Qt::Key_Select) << 1;
+    QTest::newRow("F3") << int(Qt::Key_F3) << 2;
+    QTest::newRow("Context2") << int(Qt::Key_Context2) << 2;
+}
+
+// The soft-key keys press the soft keys of the window they reach, once per press (not per
+// repeat), and never reach its qwsEvent. A disabled soft key leaves the key to the widget
+// with the focus; a dialog's soft keys are the buttons it names.
+void tst_Platform::softKeyKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, button);
+    KeyWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.list->setFocus();
+    ZPushButton *const buttons[] = {w.cst->getLeftBtn(), w.cst->getMidBtn(), w.cst->getRightBtn()};
+    QList<QSignalSpy *> spies;
+    for (ZPushButton *b : buttons)
+        spies << new QSignalSpy(b, &QPushButton::clicked);
+    auto counts = [&] {
+        QList<int> n;
+        for (QSignalSpy *s : spies)
+            n << int(s->size());
+        return n;
+    };
+    QList<int> once {0, 0, 0};
+    once[button] = 1;
+
+    QTest::simulateEvent(w.windowHandle(), true, key, {}, QString(), false);
+    QTest::simulateEvent(w.windowHandle(), true, key, {}, QString(), true); // a repeat
+    QTest::simulateEvent(w.windowHandle(), false, key, {}, QString(), false);
+    QTRY_COMPARE(counts(), once);
+    QTest::qWait(20);
+    QCOMPARE(counts(), once);
+    QVERIFY(w.seen.isEmpty());
+
+    // Disabled: the key is the focused widget's, and still no qwsEvent sees it.
+    buttons[button]->setEnabled(false);
+    struct Keys : QObject {
+        QList<int> seen;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                seen << static_cast<QKeyEvent *>(e)->key();
+            return false;
+        }
+    } listKeys;
+    w.list->installEventFilter(&listKeys);
+    UserInput::key(Qt::Key(key), &w);
+    QTest::qWait(20);
+    QCOMPARE(counts(), once);
+    QCOMPARE(listKeys.seen, QList<int> {key});
+    QVERIFY(w.seen.isEmpty());
+    qDeleteAll(spies);
+
+    // A dialog with soft keys of its own, a left and a right one; the focus is in a field.
+    ZBaseDialog dialog(&w, "dialog", true);
+    auto *field = new QLineEdit(&dialog);
+    auto *left = new QPushButton(QStringLiteral("Left"), &dialog);
+    auto *right = new QPushButton(QStringLiteral("Right"), &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(field);
+    layout->addWidget(left);
+    layout->addWidget(right);
+    field->setFocus();
+    dialog.setSoftKeys(left, nullptr, right);
+    QSignalSpy leftClicked(left, &QPushButton::clicked);
+    QSignalSpy rightClicked(right, &QPushButton::clicked);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    UserInput::key(Qt::Key(key), &dialog);
+    QTest::qWait(20);
+    QCOMPARE(leftClicked.size(), button == 0 ? 1 : 0);
+    QCOMPARE(rightClicked.size(), button == 2 ? 1 : 0);
 }
 
 void tst_Platform::unswallowedKeysGoOn()
@@ -400,6 +591,51 @@ void tst_Platform::editFilterHoldsForModifiersAndInputMethod()
     QCOMPARE(edit.text(), QStringLiteral("ab..c"));
 }
 
+void tst_Platform::editFilterBeyondTheBasicPlane_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("kept");
+    const QString names = QStringLiteral("[^\\n\\r?/<>\\\\:\"*]");
+    const QString kept = QStringLiteral("a\U0001F600b\U0001F3B5");
+    for (const char *way : {"typed", "pasted", "committed"}) {
+        QTest::newRow((QByteArray(way) + " into a name").constData()) << way << names << kept;
+        // A filter that refuses such a character refuses it whole, not half of it.
+        QTest::newRow((QByteArray(way) + " against letters only").constData())
+            << way << QStringLiteral("[a-z]") << QStringLiteral("ab");
+    }
+}
+
+// An emoji is one character of two code units: it passes the filter whole.
+void tst_Platform::editFilterBeyondTheBasicPlane()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, filter);
+    QFETCH(QString, kept);
+    const QString text = QStringLiteral("a\U0001F600b/\U0001F3B5");
+    ZMultiLineEdit edit;
+    edit.setFilter(QRegularExpression(filter), true);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    if (way == QLatin1String("typed")) {
+        // A key sends its whole character, both code units.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+            QTest::simulateEvent(edit.windowHandle(), true, 0, {}, text.mid(i, n), false);
+            QTest::simulateEvent(edit.windowHandle(), false, 0, {}, text.mid(i, n), false);
+            i += n;
+        }
+    } else if (way == QLatin1String("pasted")) {
+        QApplication::clipboard()->setText(text);
+        edit.paste();
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(&edit, &commit);
+    }
+    QCOMPARE(edit.text(), kept);
+}
+
 void tst_Platform::editPasswordEcho()
 {
     ZMultiLineEdit edit;
@@ -508,6 +744,31 @@ void tst_Platform::timerMessageCloses()
     QVERIFY(t.elapsed() >= 900);
     QVERIFY(t.elapsed() < 5000);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// One font in pixels, whatever the platform's dots per inch; Chinese characters, which it
+// has no glyphs for, come from the CJK font, not as boxes.
+void tst_Platform::phoneFont()
+{
+    const QFont font = QApplication::font();
+    QCOMPARE(font.pixelSize(), 12);
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(QFontInfo(font).pixelSize(), 12);
+
+    const QString text = QStringLiteral("File \u4E2D\u6587 \u7E41\u9AD4");
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes())
+            QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName())); // 0: no glyph, a box
+        families << run.rawFont().familyName();
+    }
+    families.removeDuplicates();
+    families.sort();
+    QCOMPARE(families, (QStringList {"DejaVu Sans", "WenQuanYi Micro Hei"}));
 }
 
 void tst_Platform::geometry()

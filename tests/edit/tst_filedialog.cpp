@@ -9,6 +9,7 @@
 #include "qpopupmenu.h"
 #include "tarneltest.h"
 #include "testbytes.h"
+#include "userinput.h"
 #include "zmultilineedit.h"
 #include "zpushbutton.h"
 
@@ -176,7 +177,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(d.dialog));
         d.browser->setDir(tree.path("diska"));
         d.highlight(QStringLiteral("Music"));
-        QTest::keyClick(d.browser, Qt::Key_Select);
+        d.browser->setFocus();
+        UserInput::key(Qt::Key_Select, d.dialog);
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
         QCOMPARE(rows(d.browser), QStringList({"..", "Old"}));
 
@@ -186,6 +188,32 @@ private slots:
         QTest::mouseClick(d.browser->viewport(), Qt::LeftButton, {}, beside);
         QCOMPARE(rows(d.browser), QStringList({"..", "Old", "new.txt"}));
         QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska/Music")));
+    }
+
+    // On a file the centre key is the middle soft key, "Save", as F2 is; on a folder, where
+    // that key is off, it walks in (above).
+    void centreKeyOnAFilePressesTheMiddleSoftKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Select") << int(Qt::Key_Select);
+        QTest::newRow("F2") << int(Qt::Key_F2);
+    }
+    void centreKeyOnAFilePressesTheMiddleSoftKey()
+    {
+        QFETCH(int, key);
+        PhoneTree tree;
+        tree.createFile(QStringLiteral("diska/song.txt"), "x");
+        Dialog d;
+        d.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.dialog));
+        d.browser->setDir(tree.path("diska"));
+        d.highlight(QStringLiteral("song.txt"));
+        d.browser->setFocus();
+        QVERIFY(d.ok->isEnabled());
+        QSignalSpy pressed(d.ok, &QPushButton::clicked);
+        UserInput::key(Qt::Key(key), d.dialog);
+        QTRY_COMPARE(pressed.size(), 1);
+        QCOMPARE(d.dialog->getFilePath(), canonical(tree.path("diska")));
     }
 
     void highlightFillsName()

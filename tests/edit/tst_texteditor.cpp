@@ -12,6 +12,7 @@
 #include "tarneltest.h"
 #include "testbytes.h"
 #include "texteditor.h"
+#include "userinput.h"
 #include "zmultilineedit.h"
 #include "zpushbutton.h"
 
@@ -243,6 +244,50 @@ private slots:
         QCOMPARE(e.text(), Chinese);
         QCOMPARE(e.edit->textCursor().position(), 0);
         QVERIFY(asked().isEmpty());
+    }
+
+    void softKeyKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("does");
+        QTest::newRow("F1") << int(Qt::Key_F1) << "menu";
+        QTest::newRow("Context1") << int(Qt::Key_Context1) << "menu";
+        QTest::newRow("F2") << int(Qt::Key_F2) << "save";
+        QTest::newRow("Select") << int(Qt::Key_Select) << "save";
+        QTest::newRow("F3") << int(Qt::Key_F3) << "close";
+        QTest::newRow("Context2") << int(Qt::Key_Context2) << "close";
+    }
+
+    // The soft-key keys, typed while the text has the focus: the left one opens the menu,
+    // the middle one saves, the right one closes the editor. The text does not change.
+    void softKeyKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, does);
+        Fixture f("one\n");
+        script();
+        Editor e;
+        e.edit->setFocus();
+        e.edit->moveCursor(QTextCursor::End);
+        if (does == QLatin1String("save")) {
+            UserInput::key(Qt::Key_Z, e.window);
+            QCOMPARE(e.text(), QStringLiteral("one\nz"));
+        }
+        UserInput::key(Qt::Key(key), e.window);
+        if (does == QLatin1String("menu")) {
+            QTRY_VERIFY(e.mainMenu->isVisible());
+            UserInput::key(Qt::Key_Escape, e.window);
+            QTRY_VERIFY(!e.mainMenu->isVisible());
+            QVERIFY(e.window->isVisible());
+        } else if (does == QLatin1String("save")) {
+            QTRY_COMPARE(asked(), QStringList {timer("Save success ")});
+            QCOMPARE(readBytes(f.file), QByteArray("one\nz"));
+        } else {
+            QTRY_VERIFY(!e.window->isVisible());
+        }
+        QCOMPARE(e.text(),
+                 does == QLatin1String("save") ? QStringLiteral("one\nz")
+                                               : QStringLiteral("one\n"));
     }
 
     void startEncoding_data()

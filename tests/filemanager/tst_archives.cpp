@@ -258,6 +258,8 @@ private slots:
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("the old archive"));
         }
+        // In place the folder is listed again whatever the answer, as after its question.
+        QCOMPARE(f.listed, inPlace || replace ? QStringList {f.card} : QStringList());
     }
 
     // "Compress": the picker names the folder, then OK packs it beside itself and Other

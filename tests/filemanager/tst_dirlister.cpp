@@ -1,3 +1,4 @@
+#include "asnobody.h"
 #include "dirlister.h"
 #include "filename.h"
 
@@ -27,6 +28,8 @@ private slots:
     void rowNames_data();
     void rowNames();
     void unreadableFolderGivesParentOnly();
+    void readableButNotEnterable_data();
+    void readableButNotEnterable();
     void sortFromTaxis_data();
     void sortFromTaxis();
 
@@ -300,6 +303,50 @@ void TestDirLister::unreadableFolderGivesParentOnly()
         QStringList {".."});
     QVERIFY(DirLister::entryList(m_tmp.path() + QStringLiteral("/missing"), DirLister::ByTime, true)
                 .isEmpty());
+}
+
+void TestDirLister::readableButNotEnterable_data()
+{
+    sameOrderAsQDir_data();
+}
+
+// A folder that may be read but not entered (r-- for the user): its names and their types
+// are known, nothing else. QDir lists its folders and files in every sort order and leaves
+// out what it cannot tell from a broken link; so does ours, with no time or size to compare,
+// in the order by name (QDir's order of such ties is its unstable sort's).
+void TestDirLister::readableButNotEnterable()
+{
+    QFETCH(int, sort);
+    QFETCH(bool, hidden);
+    const auto s = DirLister::Sort(sort);
+    AsNobody::openUp(m_tmp.path());
+    QVERIFY(QFile::setPermissions(
+        m_dir, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QStringList expected, ours, byName;
+    bool entered = true;
+    {
+        AsNobody nobody;
+        if (nobody.ok()) {
+            entered = QFileInfo::exists(m_dir + QStringLiteral("/gamma"));
+            QDir dir(m_dir, QString(), DirLister::sortFlags(s),
+                     hidden ? QDir::AllEntries | QDir::Hidden : QDir::AllEntries);
+            expected = dir.entryList();
+            ours = DirLister::entryList(m_dir, s, hidden);
+            byName = DirLister::entryList(m_dir, DirLister::ByName, hidden);
+        }
+    }
+    QVERIFY(QFile::setPermissions(
+        m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (entered)
+        QSKIP("cannot drop root's rights here");
+    expected.removeAll(QStringLiteral("."));
+    expected.removeAll(QStringLiteral(".."));
+    QVERIFY(expected.contains(QStringLiteral("gamma")));
+    QVERIFY(expected.contains(QStringLiteral("Music")));
+    QCOMPARE(ours, byName);
+    expected.sort();
+    ours.sort();
+    QCOMPARE(ours, expected);
 }
 
 void TestDirLister::sortFromTaxis_data()

@@ -82,6 +82,7 @@ private slots:
         QVERIFY(QFileInfo(f.card + QLatin1Char('/') + proposed).isDir());
         QCOMPARE(s.messages().last(), QStringLiteral("New folder [%1] success").arg(proposed));
         QCOMPARE(f.listed, QStringList {f.card});
+        QCOMPARE(f.highlighted, QStringList {proposed}); // the new folder
     }
 
     void newFolderWithAllTwentyTakenDoesNothing()
@@ -134,6 +135,7 @@ private slots:
         QCOMPARE(readBytes(f.card + QStringLiteral("/new name.txt")), QByteArray("data"));
         QCOMPARE(s.messages().last(), QStringLiteral("Rename file[new name.txt] success"));
         QCOMPARE(f.listed, QStringList {f.card});
+        QCOMPARE(f.highlighted, QStringList {"new name.txt"}); // under its new name
     }
 
     void renameOntoExistingNameChangesNothing_data()
@@ -304,6 +306,9 @@ private slots:
         // A move re-lists the folder once the question was asked; a copy never does.
         const bool asked = !picked.isNull() && replace != 1;
         QCOMPARE(f.listed, move && asked ? QStringList {f.card} : QStringList());
+        QCOMPARE(f.highlighted, move && asked ? QStringList {name} : QStringList());
+        // The picker opens at the listed folder.
+        QCOMPARE(s.last(QStringLiteral("folder"))->initial, f.card);
     }
 
     void copyIntoUnwritableFolderReportsFailure()
@@ -359,6 +364,7 @@ private slots:
         if (answer == 0)
             QCOMPARE(s.messages().last(), QStringLiteral("goneDelete done!  "));
         QCOMPARE(f.listed, QStringList {f.card});
+        QCOMPARE(f.highlighted, QStringList {"gone"}); // its row, or the one in its place
     }
 
     // A tool's success is not taken on its word (rm -f succeeds on a path that names

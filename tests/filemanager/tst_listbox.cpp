@@ -1,7 +1,10 @@
+#include "asnobody.h"
 #include "my_listbox.h"
 #include "phonetree.h"
 #include "tarneltest.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 // The folder list: its rows, the icon by type and what a painted row shows.
@@ -15,6 +18,9 @@ private slots:
     void folderIcon();
     void rowsFromNames();
     void paintedRowShowsIconByType();
+    void dotDotIsAFolderWhereTheFolderCannotBeEntered();
+    void longNamesEndInEllipsis_data();
+    void longNamesEndInEllipsis();
 };
 
 static QImage img(const QPixmap &pm)
@@ -138,6 +144,85 @@ void TestListBox::paintedRowShowsIconByType()
                 ink = shot.pixel(x, yy) != shot.pixel(1, y + 1);
         QVERIFY2(ink, qPrintable(QString("no text in row %1").arg(row)));
     }
+}
+
+// A folder that can be read but not entered: nothing in it can be looked at, ".." neither;
+// the parent is a folder all the same.
+void TestListBox::dotDotIsAFolderWhereTheFolderCannotBeEntered()
+{
+    PhoneTree tree;
+    const QString shut = tree.createDir("mmc/mmca1/shut");
+    tree.createDir("mmc/mmca1/shut/inner");
+    AsNobody::openUp(QFileInfo(tree.root()).absolutePath());
+    QVERIFY(QFile::setPermissions(
+        shut, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    AsNobody nobody;
+    if (!nobody.ok())
+        QSKIP("cannot drop root's rights here");
+    My_ListBox list(nullptr);
+    list.resize(240, 200);
+    list.Idir(shut);
+    list.stext({"..", "inner"});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage want(16, 16, QImage::Format_ARGB32);
+    want.fill(shot.pixel(1, 1));
+    QPainter(&want).drawPixmap(0, 0, RES_ICON_Reader().getIcon("FMMS_Personal_Folder_S.g"));
+    QCOMPARE(shot.copy(5, 0, 16, 16), want);
+}
+
+void TestListBox::longNamesEndInEllipsis_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << "notes.txt" << false;
+    QTest::newRow("long") << "A very long file name that cannot fit on the phone screen.txt"
+                          << true;
+    QTest::newRow("one long word") << QString(60, QLatin1Char('W')) << true;
+    QTest::newRow("long chinese") << QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87").repeated(12)
+            + ".txt" << true;
+}
+
+// What a row shows is the name, or, when it does not fit, its start followed by "…", all
+// inside the row: never a name cut off at the list's edge.
+void TestListBox::longNamesEndInEllipsis()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    PhoneTree tree;
+    tree.createFile("mmc/mmca1/" + name);
+    My_ListBox list(nullptr);
+    list.resize(240, 200);
+    list.Idir(tree.path("mmc/mmca1"));
+    list.stext({name});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int width = list.viewport()->width();
+    const QRect text(28, 0, width - 28, list.itemHeight());
+    const QImage shown = shot.copy(text);
+
+    // The row's text drawn as a row draws it: from x 32 on the baseline 19.
+    auto drawn = [&](const QString &s) {
+        QImage row(shot.size(), QImage::Format_ARGB32);
+        row.fill(shot.pixel(1, 1));
+        QPainter p(&row);
+        p.setFont(list.font());
+        p.setPen(list.palette().color(QPalette::Text));
+        p.drawText(32, 19, s);
+        p.end();
+        return row.copy(text);
+    };
+    QString found;
+    if (drawn(name) == shown)
+        found = name;
+    for (qsizetype n = name.size() - 1; n > 0 && found.isNull(); --n)
+        if (drawn(name.left(n) + QChar(0x2026)) == shown)
+            found = name.left(n) + QChar(0x2026);
+    QVERIFY2(!found.isNull(), "the row shows neither the name nor its start and an ellipsis");
+    QCOMPARE(found.endsWith(QChar(0x2026)), cut);
+    QVERIFY(QFontMetrics(list.font()).horizontalAdvance(found) <= width - 32);
 }
 
 TARNEL_TEST_MAIN(TestListBox)
