@@ -53,6 +53,7 @@ QString MyDialog::getDirectory(const QString &start)
     vbox->addLayout(buttons);
 
     dialog->resize(220, 240);
+    view->setFocus(); // the keys walk the tree from the start
     QString result;
     if (dialog->exec() == QDialog::Accepted && view->currentItem())
         result = view->fullPath(view->currentItem());

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <sys/stat.h>
 
@@ -326,6 +327,8 @@ private slots:
                 if ((*it)->isExpanded() != onBranch)
                     branchState += view->fullPath(*it) + QLatin1Char(' ');
             }
+            // The tree has the keys.
+            QTRY_COMPARE(QApplication::focusWidget(), view);
             for (int k : keys)
                 if (QApplication::activeModalWidget() == dialog)
                     UserInput::key(Qt::Key(k), dialog);
@@ -363,6 +366,25 @@ private slots:
         QCOMPARE(got.isNull(), !chosen);
         if (chosen)
             QCOMPARE(got, t.path(QStringLiteral("diska")));
+    }
+
+    // A folder name too long for the tree is cut with "…" (the tree's own eliding), never
+    // pushed beyond a side-scrolled edge.
+    void longNamesAreElided()
+    {
+        PhoneTree t;
+        const QString longName(80, QLatin1Char('w'));
+        t.createDir(QStringLiteral("mmc/mmca1/") + longName);
+        Tree tree;
+        tree.view.resize(220, 200);
+        tree.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree.view));
+        Directory *item = tree.at(t.path(QStringLiteral("mmc/mmca1/") + longName));
+        QVERIFY(item);
+        QCoreApplication::processEvents();
+        QCOMPARE(tree.view.horizontalScrollBar()->maximum(), 0);
+        QVERIFY(tree.view.visualItemRect(item).right() < tree.view.viewport()->width());
+        QCOMPARE(tree.view.textElideMode(), Qt::ElideRight);
     }
 
     void opensTenThousandFoldersAtOnce()
