@@ -279,14 +279,7 @@ void tst_Platform::keyPairsStayWithTheirWindow()
 
 void tst_Platform::softKeyKeys_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("button"); // 0 left, 1 middle, 2 right
-    QTest::newRow("F1") << int(Qt::Key_F1) << 0;
-    QTest::newRow("Context1") << int(Qt::Key_Context1) << 0;
-    QTest::newRow("F2") << int(Qt::Key_F2) << 1;
-    QTest::newRow("Select") << int(Qt::Key_Select) << 1;
-    QTest::newRow("F3") << int(Qt::Key_F3) << 2;
-    QTest::newRow("Context2") << int(Qt::Key_Context2) << 2;
+    UserInput::addSoftKeyRows();
 }
 
 // The soft-key keys press the soft keys of the window they reach, once per press (not per
@@ -295,7 +288,8 @@ void tst_Platform::softKeyKeys_data()
 void tst_Platform::softKeyKeys()
 {
     QFETCH(int, key);
-    QFETCH(int, button);
+    QFETCH(int, softKey);
+    const int button = softKey;
     KeyWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -246,24 +246,15 @@ private slots:
         QVERIFY(asked().isEmpty());
     }
 
-    void softKeyKeys_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("does");
-        QTest::newRow("F1") << int(Qt::Key_F1) << "menu";
-        QTest::newRow("Context1") << int(Qt::Key_Context1) << "menu";
-        QTest::newRow("F2") << int(Qt::Key_F2) << "save";
-        QTest::newRow("Select") << int(Qt::Key_Select) << "save";
-        QTest::newRow("F3") << int(Qt::Key_F3) << "close";
-        QTest::newRow("Context2") << int(Qt::Key_Context2) << "close";
-    }
+    void softKeyKeys_data() { UserInput::addSoftKeyRows(); }
 
     // The soft-key keys, typed while the text has the focus: the left one opens the menu,
     // the middle one saves, the right one closes the editor. The text does not change.
     void softKeyKeys()
     {
         QFETCH(int, key);
-        QFETCH(QString, does);
+        QFETCH(int, softKey);
+        const QString does = QStringList {"menu", "save", "close"}.at(softKey);
         Fixture f("one\n");
         script();
         Editor e;

@@ -396,14 +396,7 @@ void TestKeys::keyClosingADialogStaysThere()
 
 void TestKeys::softKeyKeys_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("softKey"); // 0 left, 1 middle, 2 right
-    QTest::newRow("F1") << int(Qt::Key_F1) << 0;
-    QTest::newRow("Context1") << int(Qt::Key_Context1) << 0;
-    QTest::newRow("F2") << int(Qt::Key_F2) << 1;
-    QTest::newRow("Select") << int(Qt::Key_Select) << 1;
-    QTest::newRow("F3") << int(Qt::Key_F3) << 2;
-    QTest::newRow("Context2") << int(Qt::Key_Context2) << 2;
+    UserInput::addSoftKeyRows();
 }
 
 // The fixed soft-key keys press the soft keys: the left one opens the main menu, the middle

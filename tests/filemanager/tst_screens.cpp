@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 
 // The real file manager, staged, on the two screens a desktop gives it: Qt's VNC platform
 // (what scripts/run uses without a display) and an X server. Both show the phone's 240×320
@@ -25,24 +24,18 @@ private:
     QImage x11Screen() const;
 
     StagedApp m_staged;
-    QProcess *m_xserver = nullptr;
     QString m_display;
 };
 
 void TestScreens::initTestCase()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty()
-        || QStandardPaths::findExecutable("import").isEmpty())
+    if (!StagedApp::hasXTools())
         QSKIP("needs Xvfb and ImageMagick's import");
     QVERIFY(m_staged.isValid());
     QVERIFY(m_staged.stageApp());
     QVERIFY(m_staged.makeDemoTree());
-    m_xserver = m_staged.start(
-        "Xvfb", {"-displayfd", "1", "-screen", "0", "240x320x24", "-nolisten", "tcp"},
-        QProcessEnvironment::systemEnvironment(), QProcess::SeparateChannels);
-    QVERIFY(m_xserver->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_xserver->canReadLine(), 10000);
-    m_display = ":" + QString::fromLatin1(m_xserver->readLine()).trimmed();
+    m_display = m_staged.startXServer();
+    QVERIFY(!m_display.isEmpty());
     m_staged.enter();
 }
 
@@ -53,12 +46,7 @@ void TestScreens::cleanupTestCase()
 
 QImage TestScreens::x11Screen() const
 {
-    QProcess import;
-    import.start("import", {"-display", m_display, "-window", "root", "png:-"});
-    if (!import.waitForFinished(10000))
-        return QImage();
-    return QImage::fromData(import.readAllStandardOutput(), "PNG")
-        .convertToFormat(QImage::Format_RGB32);
+    return StagedApp::xScreen(m_display).convertToFormat(QImage::Format_RGB32);
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 
 // End to end: in a staged application folder the real file manager runs on a VNC screen of
 // the phone's size and gets a tap on a picture of the demo tree; it starts the real Img
@@ -25,7 +24,6 @@ private:
     QImage screen() const;
 
     StagedApp m_staged;
-    QProcess *m_xserver = nullptr;
     QString m_display;
     QProcess *m_fileManager = nullptr;
     qint64 m_imgPid = 0;
@@ -33,8 +31,7 @@ private:
 
 void TestOpenPicture::initTestCase()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty()
-        || QStandardPaths::findExecutable("import").isEmpty())
+    if (!StagedApp::hasXTools())
         QSKIP("needs Xvfb and ImageMagick's import");
     QVERIFY(m_staged.isValid());
     QVERIFY(m_staged.stageApp());
@@ -42,12 +39,8 @@ void TestOpenPicture::initTestCase()
     QVERIFY(QFileInfo(m_staged.app() + "/Img").isExecutable());
     QVERIFY(m_staged.makeDemoTree());
 
-    m_xserver = m_staged.start(
-        "Xvfb", {"-displayfd", "1", "-screen", "0", "240x320x24", "-nolisten", "tcp"},
-        QProcessEnvironment::systemEnvironment(), QProcess::SeparateChannels);
-    QVERIFY(m_xserver->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_xserver->canReadLine(), 10000);
-    m_display = ":" + QString::fromLatin1(m_xserver->readLine()).trimmed();
+    m_display = m_staged.startXServer();
+    QVERIFY(!m_display.isEmpty());
 
     m_staged.enter();
 }
@@ -59,11 +52,7 @@ void TestOpenPicture::cleanupTestCase()
 
 QImage TestOpenPicture::screen() const
 {
-    QProcess import;
-    import.start("import", {"-display", m_display, "-window", "root", "png:-"});
-    if (!import.waitForFinished(10000))
-        return QImage();
-    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+    return StagedApp::xScreen(m_display);
 }
 
 void TestOpenPicture::tapOnPictureOpensImg()

@@ -1,7 +1,9 @@
 #include "stagedapp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <csignal>
 
 StagedApp::~StagedApp()
@@ -51,6 +53,42 @@ QProcess *StagedApp::start(const QString &program, const QStringList &args,
     p->setProcessChannelMode(channels);
     p->start(program, args);
     return p;
+}
+
+bool StagedApp::hasXTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty();
+}
+
+QString StagedApp::startXServer()
+{
+    QProcess *x
+        = start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("240x320x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")},
+                QProcessEnvironment::systemEnvironment(), QProcess::SeparateChannels);
+    if (!x->waitForStarted())
+        return QString();
+    QElapsedTimer clock;
+    clock.start();
+    while (!x->canReadLine() && clock.elapsed() < 10000)
+        x->waitForReadyRead(100);
+    if (!x->canReadLine())
+        return QString();
+    return QLatin1Char(':') + QString::fromLatin1(x->readLine()).trimmed();
+}
+
+QImage StagedApp::xScreen(const QString &display)
+{
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                  QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(10000))
+        return QImage();
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
 qint64 StagedApp::findProcess(const QString &name)

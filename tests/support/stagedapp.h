@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -32,6 +33,14 @@ public:
     QProcess *start(const QString &program, const QStringList &args,
                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
                     QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+
+    // An X server with one 240×320 screen, ended with the other processes; its display
+    // (":N"), or "" when it did not start. hasXTools() tells whether Xvfb and ImageMagick's
+    // import, which xScreen needs, are there.
+    static bool hasXTools();
+    QString startXServer();
+    // The X server's whole screen as import reads it back; null when it does not answer.
+    static QImage xScreen(const QString &display);
 
     // The process that runs the staged program name (one the started programs started
     // themselves), 0 when there is none; a process found is ended with the others.

@@ -46,6 +46,18 @@ void release(Qt::Key key, QWidget *fallback)
     QTest::simulateEvent(keyWindow(fallback), false, key, {}, textOf(key), false);
 }
 
+void addSoftKeyRows()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("softKey");
+    QTest::newRow("F1") << int(Qt::Key_F1) << 0;
+    QTest::newRow("Context1") << int(Qt::Key_Context1) << 0;
+    QTest::newRow("F2") << int(Qt::Key_F2) << 1;
+    QTest::newRow("Select") << int(Qt::Key_Select) << 1;
+    QTest::newRow("F3") << int(Qt::Key_F3) << 2;
+    QTest::newRow("Context2") << int(Qt::Key_Context2) << 2;
+}
+
 void key(Qt::Key k, QWidget *fallback)
 {
     press(k, fallback);

@@ -19,6 +19,10 @@ void press(Qt::Key key, QWidget *fallback = nullptr);
 void release(Qt::Key key, QWidget *fallback = nullptr);
 void key(Qt::Key key, QWidget *fallback = nullptr); // a press and its release
 
+// The columns "key" (int, a Qt key) and "softKey" (int: 0 left, 1 middle, 2 right) and a row
+// for each key that presses a soft key: F1, Context1, F2, Select, F3, Context2.
+void addSoftKeyRows();
+
 // Through widget's top-level window, at pos in widget's coordinates.
 void touch(QWidget *widget, const QPoint &pos); // the finger goes down
 void lift(QWidget *widget, const QPoint &pos); // and up
