@@ -4,6 +4,7 @@
 #include "vncclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -115,21 +116,27 @@ void TestScreens::sameLayoutOnVncAndX11()
     QVERIFY(x11->waitForStarted());
     QImage onX11;
     QTRY_VERIFY_WITH_TIMEOUT(drawn(onX11 = x11Screen()), 15000);
-    // Both have painted everything once their list is there; one more look at each.
-    QTest::qWait(300);
-    onVnc = viewer.grab().convertToFormat(QImage::Format_RGB32);
-    onX11 = x11Screen();
-
+    // Either may still be painting: look again until both screens agree, or time runs out.
+    QImage marked;
+    int differing = -1;
+    auto compare = [&] {
+        onVnc = viewer.grab().convertToFormat(QImage::Format_RGB32);
+        onX11 = x11Screen();
+        differing = differingPixels(onVnc, onX11, &marked);
+        return differing == 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!compare() && clock.elapsed() < 10000)
+        QTest::qWait(100);
+    if (differing != 0)
+        marked.save(QDir::tempPath() + "/" + shot + "-differences.png");
+    QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ").arg(differing)));
     const QString dir = qEnvironmentVariable("TARNEL_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QVERIFY(onVnc.save(dir + "/" + shot + "-vnc.png"));
         QVERIFY(onX11.save(dir + "/" + shot + "-x11.png"));
     }
-    QImage marked;
-    const int differing = differingPixels(onVnc, onX11, &marked);
-    if (differing > 0)
-        marked.save(QDir::tempPath() + "/" + shot + "-differences.png");
-    QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ").arg(differing)));
 
     vnc->terminate();
     x11->terminate();
