@@ -124,9 +124,9 @@ private slots:
     void cleanup() { ModalSeam::clear(); }
     void layout();
     void ninePairsThenAgain();
-    void overlappingKeysFollowTheToggle();
+    void overlappingKeysEachCount();
     void releaseWithoutPressIsNoKey();
-    void autoRepeatShiftsThePairs();
+    void autoRepeatIsAPressOfItsOwn();
     void exitAfterThreeKeys();
     void missingKeyLineStaysMissing();
     void unwritableSettingsAreNotClaimed();
@@ -210,25 +210,24 @@ void TestKeySetup::ninePairsThenAgain()
     QVERIFY(m_notices.isEmpty());
 }
 
-void TestKeySetup::overlappingKeysFollowTheToggle()
+void TestKeySetup::overlappingKeysEachCount()
 {
     Fixture f;
     QVERIFY(f.ok);
     My_Widget_F4 *w = f.w;
-    // Two keys held at once: the second press is skipped as if it were a release, the
-    // first release counts again.
+    // Two keys held at once: the application lets go of the first before the second comes,
+    // so each press is a key given, and no release is.
     press(w, Qt::Key_W);
+    QCOMPARE(Ini::read("Key_Up"), code(Qt::Key_W));
     press(w, Qt::Key_S);
-    QCOMPARE(prompt(*w), QString(prompts[1]));
-    QCOMPARE(Ini::read("Key_Down"), QString("7"));
-    release(w, Qt::Key_W);
-    QCOMPARE(Ini::read("Key_Down"), code(Qt::Key_W));
+    QCOMPARE(Ini::read("Key_Down"), code(Qt::Key_S));
     QCOMPARE(prompt(*w), QString(prompts[2]));
+    release(w, Qt::Key_W);
     release(w, Qt::Key_S);
     QCOMPARE(prompt(*w), QString(prompts[2]));
     click(w, Qt::Key_A);
     QCOMPARE(Ini::read("Key_Left"), code(Qt::Key_A));
-    QCOMPARE(Ini::read("Key_Up"), code(Qt::Key_W));
+    QCOMPARE(prompt(*w), QString(prompts[3]));
 }
 
 void TestKeySetup::releaseWithoutPressIsNoKey()
@@ -247,33 +246,24 @@ void TestKeySetup::releaseWithoutPressIsNoKey()
     QCOMPARE(Ini::read("Key_Down"), QString("7"));
 }
 
-void TestKeySetup::autoRepeatShiftsThePairs()
+void TestKeySetup::autoRepeatIsAPressOfItsOwn()
 {
     Fixture f;
     QVERIFY(f.ok);
     My_Widget_F4 *w = f.w;
-    // Up held: press, one repeat, release. The repeat takes the release's turn, so the
-    // release is recorded as the next key, and from then on releases are.
+    // Up held: press, one repeat, release. The repeat reaches the window as a press of its
+    // own, after a release, so it is the next key given; the pairs stay in step.
     press(w, Qt::Key_Up);
-    autoRepeat(w, Qt::Key_Up);
-    QCOMPARE(prompt(*w), QString(prompts[1]));
-    release(w, Qt::Key_Up);
     QCOMPARE(Ini::read("Key_Up"), code(Qt::Key_Up));
+    autoRepeat(w, Qt::Key_Up);
     QCOMPARE(Ini::read("Key_Down"), code(Qt::Key_Up));
     QCOMPARE(prompt(*w), QString(prompts[2]));
-    press(w, Qt::Key_Left);
-    QCOMPARE(Ini::read("Key_Left"), QString("7"));
-    release(w, Qt::Key_Left);
+    release(w, Qt::Key_Up);
+    QCOMPARE(prompt(*w), QString(prompts[2]));
+    press(w, Qt::Key_Left); // a press acts at once, as before the repeat
     QCOMPARE(Ini::read("Key_Left"), code(Qt::Key_Left));
+    release(w, Qt::Key_Left);
     QCOMPARE(prompt(*w), QString(prompts[3]));
-    // A second repeat puts the pairs back in step.
-    press(w, Qt::Key_Right);
-    autoRepeat(w, Qt::Key_Right);
-    QCOMPARE(Ini::read("Key_Right"), code(Qt::Key_Right));
-    release(w, Qt::Key_Right);
-    press(w, Qt::Key_Return);
-    QCOMPARE(Ini::read("Key_Enter"), code(Qt::Key_Return));
-    QCOMPARE(prompt(*w), QString(prompts[5]));
 }
 
 void TestKeySetup::exitAfterThreeKeys()

@@ -228,7 +228,8 @@ void TestLearnedKeys::learnedKeysAfterRestart()
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("File"), m_card + "/" + cardRows.at(1), 10000);
     manager.key(left);
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("File"), m_card, 10000);
-    for (int i = 0; i < cardRows.indexOf("Pictures"); ++i)
+    // The parent is listed with the folder just left highlighted, row 1.
+    for (int i = 1; i < cardRows.indexOf("Pictures"); ++i)
         manager.key(down);
     manager.key(enter);
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("File"), m_card + "/Pictures", 10000);
