@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,8 +274,13 @@ private slots:
         const QByteArray diska = QFile::encodeName(tree.path("diska"));
         const QString shown = QString::fromUtf8("a\uFFFD.txt");
         tree.createFile(QStringLiteral("diska/") + shown, "utf-8");
-        for (const QByteArray &dir : {diska + "/d\xfe"})
-            QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        // The temporary folder cannot remove names that are not UTF-8 by itself.
+        const auto removeRaw = qScopeGuard([diska] {
+            ::unlink((diska + "/a\xff.txt").constData());
+            ::unlink((diska + "/d\xfe/in.txt").constData());
+            ::rmdir((diska + "/d\xfe").constData());
+        });
+        QCOMPARE(::mkdir((diska + "/d\xfe").constData(), 0755), 0);
         for (const QByteArray &file : {diska + "/a\xff.txt", diska + "/d\xfe/in.txt"}) {
             FILE *f = std::fopen(file.constData(), "wb");
             QVERIFY(f);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <csignal>
@@ -817,6 +818,8 @@ private slots:
         const QString decoy = tree.createFile(
             QStringLiteral("diska/a") + QChar(0xFFFD) + QStringLiteral(".txt"), "decoy");
         const QString raw = FileName::decode(QFile::encodeName(tree.path("diska")) + "/a\xff.txt");
+        // The temporary folder cannot remove a name that is not UTF-8 by itself.
+        const auto removeRaw = qScopeGuard([raw] { ::unlink(FileName::encode(raw).constData()); });
         FILE *f = std::fopen(FileName::encode(raw).constData(), "wb");
         QVERIFY(f);
         std::fputs("raw", f);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <csignal>
@@ -330,6 +331,8 @@ private slots:
         const QByteArray folder = QFile::encodeName(dir.path());
         writeBytes(dir.filePath(QString::fromUtf8("a\uFFFD.txt")), "wrong");
         const QByteArray rawPath = folder + "/a\xff.txt";
+        // The temporary folder cannot remove a name that is not UTF-8 by itself.
+        const auto removeRaw = qScopeGuard([rawPath] { ::unlink(rawPath.constData()); });
         FILE *f = fopen(rawPath.constData(), "wb");
         QVERIFY(f);
         fputs("raw", f);
