@@ -1,14 +1,15 @@
 #include "my_image.h"
 
+#include "gifmovie.h"
 #include "notices.h"
 #include "picturefolder.h"
 #include "pictureloader.h"
+#include "picturepreloader.h"
 #include "qwsevent.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMovie>
 #include <QTimer>
 #include <QTransform>
 
@@ -30,6 +31,12 @@ My_Image::My_Image(QWidget *parent) : ZMainWidget(parent)
     folder = found.folder();
 
     if (!pictures.isEmpty()) {
+        const QString prefix = folder;
+        const QStringList names = pictures;
+        const QSize window = size();
+        m_ahead = std::make_unique<PicturePreloader>([prefix, names, window](int i) {
+            return PictureLoader::load(prefix + names.value(i), 0, window);
+        });
         pictureLabel = new QLabel(this);
         pictureLabel->setObjectName("pictureLabel");
         pictureLabel->setAlignment(Qt::AlignCenter);
@@ -43,6 +50,8 @@ My_Image::My_Image(QWidget *parent) : ZMainWidget(parent)
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
 }
+
+My_Image::~My_Image() = default;
 
 bool My_Image::qwsEvent(QWSEvent *e)
 {
@@ -90,11 +99,19 @@ void My_Image::act(int keyCode)
 
 void My_Image::dropMovie()
 {
-    if (!movie)
-        return;
-    movie->stop();
-    movie->deleteLater();
-    movie = nullptr;
+    delete m_movie;
+    m_movie = nullptr;
+}
+
+// A picture that cannot be decoded is said so, not shown as a black screen; a slide show
+// waits for the notice and goes on.
+void My_Image::cannotShow(const QString &path)
+{
+    const bool sliding = slideTimer->isActive();
+    slideTimer->stop();
+    showDialog(CN("Cannot show the picture") + path);
+    if (sliding)
+        slideTimer->start(3000);
 }
 
 void My_Image::MyImage(int i)
@@ -103,19 +120,25 @@ void My_Image::MyImage(int i)
     pictureLabel->clear();
     dropMovie();
     const QString path = folder + pictures.value(i);
-    const LoadedPicture loaded = PictureLoader::load(path, 0, size());
+    const LoadedPicture loaded = m_ahead->take(i);
     picture = QPixmap::fromImage(loaded.image);
     pictureLabel->setGeometry(loaded.placement.label);
-    if (path.right(4).toLower() == QLatin1String(".gif") && !loaded.image.isNull()) {
-        movie = new QMovie(path, QByteArray(), this);
-        if (loaded.placement.picture != loaded.ownSize)
-            movie->setScaledSize(loaded.placement.picture);
-        pictureLabel->setMovie(movie);
-        movie->start();
-    } else {
-        pictureLabel->setPixmap(picture);
-    }
+    pictureLabel->setPixmap(picture);
     pictureLabel->show();
+    // The neighbours are decoded meanwhile, the next first.
+    const int count = int(pictures.size());
+    QList<int> ahead;
+    for (int n : {(i + 1) % count, (i + count - 1) % count}) {
+        if (n != i && !ahead.contains(n))
+            ahead.append(n);
+    }
+    m_ahead->keepAhead(ahead);
+    if (loaded.image.isNull()) {
+        cannotShow(path);
+        return;
+    }
+    if (loaded.animated)
+        m_movie = new GifMovie(path, loaded.placement.picture, pictureLabel, this);
 }
 
 void My_Image::MyImageW(int i)
@@ -124,7 +147,8 @@ void My_Image::MyImageW(int i)
     const int angle = angles[step & 3];
     pictureLabel->clear();
     dropMovie();
-    const LoadedPicture loaded = PictureLoader::load(folder + pictures.value(i), angle, size());
+    const QString path = folder + pictures.value(i);
+    const LoadedPicture loaded = PictureLoader::load(path, angle, size());
     picture = QPixmap::fromImage(loaded.image);
     pictureLabel->setGeometry(loaded.placement.label);
     // A full turn is the picture itself, pixel for pixel.
@@ -132,6 +156,8 @@ void My_Image::MyImageW(int i)
     pictureLabel->setPixmap(turned);
     pictureLabel->show();
     step = (step + 1) % 4;
+    if (loaded.image.isNull())
+        cannotShow(path);
 }
 
 void My_Image::MRight()

@@ -4,9 +4,11 @@
 
 #include <QPixmap>
 #include <QStringList>
+#include <memory>
 
+class GifMovie;
+class PicturePreloader;
 class QLabel;
-class QMovie;
 class QTimer;
 
 // The picture viewer's window: one picture of a folder on a black full screen, paged,
@@ -15,6 +17,7 @@ class My_Image : public ZMainWidget {
     Q_OBJECT
 public:
     explicit My_Image(QWidget *parent = nullptr);
+    ~My_Image() override;
 
     bool qwsEvent(QWSEvent *e) override;
 
@@ -29,6 +32,8 @@ public:
     QTimer *slideShowTimer() const { return slideTimer; }
     const QPixmap &shownPicture() const { return picture; }
     const QPixmap &turnedPicture() const { return turned; }
+    GifMovie *movie() const { return m_movie; }
+    const PicturePreloader *preloader() const { return m_ahead.get(); }
 
 private slots:
     void MyImage(int i);
@@ -45,6 +50,7 @@ private:
 
     void act(int keyCode);
     void dropMovie();
+    void cannotShow(const QString &path);
 
     int current = 0;
     int step = 0;
@@ -54,7 +60,8 @@ private:
     QString folder;
     QLabel *pictureLabel = nullptr;
     QTimer *slideTimer = nullptr;
-    QMovie *movie = nullptr;
+    GifMovie *m_movie = nullptr;
+    std::unique_ptr<PicturePreloader> m_ahead;
     QPixmap picture;
     QPixmap turned;
     bool m_ended = false;

@@ -1,41 +1,46 @@
 #include "picturefolder.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "dirlister.h"
+#include "fs.h"
+#include "pathparts.h"
 
 namespace {
 
-// The directory listing's defaults: folders and files without hidden entries, by name
-// ignoring case.
-QStringList listFolder(const QString &path)
+// The pictures of a folder by name ignoring case, read by their bytes. Hidden entries are
+// left out, but for the one the viewer was asked to show; so are folders and anything else
+// that is no regular file, whatever its name.
+QStringList listPictures(const QString &folder, const QString &shown = QString())
 {
-    QDir dir(path.isEmpty() ? QDir::currentPath() : path);
-    return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+    QStringList pictures;
+    for (const QString &name : DirLister::entryList(listed, DirLister::ByName, true)) {
+        if (name.startsWith(QLatin1Char('.')) && name != shown)
+            continue;
+        if (PictureFolder::isPictureName(name) && Fs::isFile(PathParts::join(listed, name)))
+            pictures.append(name);
+    }
+    return pictures;
 }
 
 } // namespace
 
 PictureFolder::PictureFolder(const QString &path)
 {
-    const QFileInfo file(path);
-    if (!path.isEmpty() && file.isFile() && isPictureName(path)) {
-        const QString dirPath = file.absolutePath();
-        const QString own = file.fileName();
+    if (!path.isEmpty() && Fs::isFile(path) && isPictureName(path)) {
+        const QString absolute = path.startsWith(QLatin1Char('/'))
+            ? path
+            : PathParts::join(Fs::canonicalPath(QStringLiteral(".")), path);
+        QString dirPath = PathParts::parent(absolute);
+        if (dirPath.isEmpty())
+            dirPath = QStringLiteral("/");
+        const QString own = PathParts::last(absolute);
         // Names are kept whole in the list: one with "$" in it is still one picture.
-        for (const QString &name : listFolder(dirPath)) {
-            if (!isPictureName(name))
-                continue;
-            if (name == own)
-                m_current = int(m_pictures.size());
-            m_pictures.append(name);
-        }
+        m_pictures = listPictures(dirPath, own);
+        m_current = qMax(0, int(m_pictures.indexOf(own)));
         m_folder = dirPath.endsWith(QLatin1Char('/')) ? dirPath : dirPath + QLatin1Char('/');
         return;
     }
-    for (const QString &name : listFolder(path)) {
-        if (isPictureName(name))
-            m_pictures.append(name);
-    }
+    m_pictures = listPictures(path);
     // A folder named without its closing "/" would otherwise show nothing of its pictures.
     m_folder = path;
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))

@@ -1,33 +1,90 @@
 #include "pictureloader.h"
 
+#include "bmpstream.h"
+#include "fs.h"
+#include "gifstream.h"
+#include "pngstream.h"
+
+#include <QFile>
 #include <QImageReader>
 
-LoadedPicture PictureLoader::load(const QString &path, int angle, const QSize &window)
+namespace {
+
+// Formats without a row-by-row decoder of ours: Qt's, within its memory limit. A JPEG is
+// decoded scaled down by libjpeg itself.
+PictureStream::Result viaQt(QIODevice *device, const PictureStream::Fit &fit)
 {
-    LoadedPicture result;
-    QImageReader reader(path);
+    PictureStream::Result result;
+    QImageReader reader(device);
     // The format is the one found in the file, whatever its name ends in.
     reader.setDecideFormatFromContent(true);
-    QSize own = reader.size();
-    if (own.isValid()) {
-        result.placement = LabelGeometry::place(own.width(), own.height(), angle, window);
-        if (result.placement.picture != own)
-            reader.setScaledSize(result.placement.picture);
+    result.ownSize = reader.size();
+    QSize target;
+    if (result.ownSize.isValid()) {
+        target = fit(result.ownSize);
+        if (target.isEmpty())
+            return result;
+        if (target != result.ownSize)
+            reader.setScaledSize(target);
         result.image = reader.read();
     } else {
         // No size from the header alone: read it whole, then fit it.
         result.image = reader.read();
-        own = result.image.size();
-        if (!result.image.isNull())
-            result.placement = LabelGeometry::place(own.width(), own.height(), angle, window);
+        result.ownSize = result.image.size();
+        target = result.image.isNull() ? QSize() : fit(result.ownSize);
     }
-    if (result.image.isNull()) {
-        result.placement = LabelGeometry::place(0, 0, angle, window);
+    if (target.isEmpty())
+        result.image = QImage();
+    else if (result.image.size() != target)
+        result.image = result.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.complete = !result.image.isNull();
+    return result;
+}
+
+// The first frame; whether more follow.
+PictureStream::Result readGif(QIODevice *device, const PictureStream::Fit &fit, bool *animated)
+{
+    PictureStream::Result result;
+    GifStream gif;
+    GifStream::Frame first;
+    if (gif.open(device, fit) && gif.next(&first)) {
+        result.image = first.image;
+        result.ownSize = gif.ownSize();
+        result.complete = first.complete;
+        *animated = gif.hasNext();
+    }
+    return result;
+}
+
+} // namespace
+
+LoadedPicture PictureLoader::load(const QString &path, int angle, const QSize &window)
+{
+    LoadedPicture result;
+    result.placement = LabelGeometry::place(0, 0, angle, window);
+    QFile file;
+    if (!Fs::openRegularFile(file, path))
         return result;
-    }
-    if (result.image.size() != result.placement.picture)
-        result.image = result.image.scaled(result.placement.picture, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
-    result.ownSize = own;
+    const PictureStream::Fit fit = [&](QSize own) {
+        if (own.isEmpty() || qint64(own.width()) * own.height() > MaxPixels)
+            return QSize();
+        return LabelGeometry::place(own.width(), own.height(), angle, window).picture;
+    };
+    const QByteArray head = file.peek(16);
+    PictureStream::Result decoded;
+    if (PngStream::isPng(head))
+        decoded = PngStream::read(&file, fit);
+    else if (GifStream::isGif(head))
+        decoded = readGif(&file, fit, &result.animated);
+    else if (BmpStream::isBmp(head))
+        decoded = BmpStream::read(&file, fit);
+    else
+        decoded = viaQt(&file, fit);
+    if (decoded.image.isNull())
+        return result;
+    result.image = decoded.image;
+    result.ownSize = decoded.ownSize;
+    result.placement
+        = LabelGeometry::place(decoded.ownSize.width(), decoded.ownSize.height(), angle, window);
     return result;
 }

@@ -1,8 +1,14 @@
+#include "filename.h"
+#include "fs.h"
+#include "gifmovie.h"
+#include "modaldriver.h"
 #include "modalseam.h"
 #include "my_image.h"
 #include "phonescreen.h"
 #include "phonetree.h"
+#include "picturepreloader.h"
 #include "qwsevent.h"
+#include "settings.h"
 #include "tarneltest.h"
 
 #include <QAbstractButton>
@@ -11,11 +17,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include <QMovie>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +157,10 @@ private slots:
     void noKeyCodesStored_data();
     void noKeyCodesStored();
     void folderNamedLikeAPicture();
+    void brokenPictureGivesANotice();
+    void hiddenPictureNamedIsShown();
+    void namesAreBytes();
+    void neighboursDecodedAhead();
     void largePictureShownWhole_data();
     void largePictureShownWhole();
     void turnedLargePictureFitted();
@@ -408,25 +419,25 @@ void TestImage::gifAnimatesUnturnedStillTurned()
     m_tree->createFile("mmc/mmca1/anim.gif", gifBytes());
     My_Image &w = *start(m_tree->path("mmc/mmca1/anim.gif"));
     QLabel *label = w.label();
-    QMovie *movie = label->movie();
-    QVERIFY(movie);
-    QCOMPARE(movie->fileName(), m_tree->path("mmc/mmca1/anim.gif"));
-    QCOMPARE(movie->state(), QMovie::Running);
+    QVERIFY(w.movie());
     QCOMPARE(label->geometry(), QRect(117 - 4, 157 - 3, 8, 6));
-    // It plays: the second frame, blue, comes up.
-    QTRY_COMPARE(movie->currentImage().pixelColor(0, 0), QColor(Qt::blue));
-    QTRY_COMPARE(movie->currentImage().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(shownAt(label, 0, 0), QColor(Qt::red));
+    // It plays: the second frame, blue, comes up, then the first again.
+    QTRY_COMPARE(shownAt(label, 0, 0), QColor(Qt::blue));
+    QTRY_COMPARE(shownAt(label, 0, 0), QColor(Qt::red));
+    QVERIFY(w.movie()->framesShown() >= 2);
 
+    // Turned, it is still: the label keeps the turned first frame.
     press(w, code(A));
-    QVERIFY(!label->movie());
-    QVERIFY(!label->pixmap().isNull());
+    QVERIFY(!w.movie());
     QCOMPARE(label->pixmap().size(), QSize(6, 8));
-    for (QMovie *m : w.findChildren<QMovie *>())
-        QVERIFY(m->state() != QMovie::Running);
+    const QImage still = label->pixmap().toImage();
+    QTest::qWait(700);
+    QCOMPARE(label->pixmap().toImage(), still);
 
     press(w, code(B));
-    QVERIFY(label->movie());
-    QCOMPARE(label->movie()->state(), QMovie::Running);
+    QVERIFY(w.movie());
+    QTRY_COMPARE(shownAt(label, 0, 0), QColor(Qt::blue));
 }
 
 void TestImage::noKeyCodesStored_data()
@@ -458,22 +469,115 @@ void TestImage::noKeyCodesStored()
     QVERIFY(w.isVisible());
 }
 
+// A folder is no picture, whatever its name: it is not among the pictures at all.
 void TestImage::folderNamedLikeAPicture()
 {
     m_tree->createFile("mmc/mmca1/trip/a.jpg", markedPicture(QSize(30, 20), "JPEG"));
     m_tree->createDir("mmc/mmca1/trip/holiday.png");
     m_tree->createFile("mmc/mmca1/trip/z.bmp", markedPicture(QSize(20, 10), "BMP"));
     My_Image &w = *start(m_tree->path("mmc/mmca1/trip/a.jpg"));
-    QCOMPARE(w.pictureNames(), QStringList({"a.jpg", "holiday.png", "z.bmp"}));
+    QCOMPARE(w.pictureNames(), QStringList({"a.jpg", "z.bmp"}));
     press(w, code(Right));
     QCOMPARE(w.currentIndex(), 1);
-    QCOMPARE(w.label()->geometry(), QRect(117, 157, 0, 0));
-    QVERIFY(w.shownPicture().isNull());
-    press(w, code(A));
-    QCOMPARE(w.label()->geometry().size(), QSize(0, 0));
+    QCOMPARE(shownSize(), QSize(20, 10));
+}
+
+// A picture that cannot be decoded is said so; paging goes on, and so does a slide show
+// once the notice is answered.
+void TestImage::brokenPictureGivesANotice()
+{
+    m_tree->createFile("mmc/mmca1/trip/a.jpg", markedPicture(QSize(30, 20), "JPEG"));
+    const QString broken = m_tree->createFile("mmc/mmca1/trip/b.png", "not a picture at all");
+    m_tree->createFile("mmc/mmca1/trip/c.bmp", markedPicture(QSize(20, 10), "BMP"));
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
+    My_Image &w = *start(m_tree->path("mmc/mmca1/trip/a.jpg"));
+    QVERIFY(ModalSeam::asked().isEmpty());
+    press(w, code(Right));
+    QCOMPARE(w.currentIndex(), 1);
+    QCOMPARE(ModalSeam::asked().size(), 1);
+    const ModalRequest notice = ModalSeam::asked().first();
+    QCOMPARE(notice.text, "Cannot show the picture" + broken);
+    QCOMPARE(notice.buttons, QStringList({"OK  "}));
+    QCOMPARE(notice.icon, QStringLiteral("Dialog_Empty_Trash.gif"));
+    QCOMPARE(shownSize(), QSize(0, 0));
+    press(w, code(A)); // turned, it cannot be shown either
+    QCOMPARE(ModalSeam::asked().size(), 2);
+    press(w, code(Right));
+    QCOMPARE(shownSize(), QSize(20, 10));
+
+    press(w, code(Enter));
+    QVERIFY(w.slideShowTimer()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(w.currentIndex(), 1, 10000); // round to b.png again
+    QCOMPARE(ModalSeam::asked().size(), 3);
+    QVERIFY(w.slideShowTimer()->isActive());
+}
+
+// A hidden picture named by ImgFile is the one shown, among the folder's other pictures;
+// the other hidden ones stay out.
+void TestImage::hiddenPictureNamedIsShown()
+{
+    m_tree->createFile("mmc/mmca1/pics/a.jpg", markedPicture(QSize(30, 20), "JPEG"));
+    m_tree->createFile("mmc/mmca1/pics/.b.png", markedPicture(QSize(50, 40)));
+    m_tree->createFile("mmc/mmca1/pics/.c.png", markedPicture(QSize(60, 40)));
+    m_tree->createFile("mmc/mmca1/pics/d.png", markedPicture(QSize(70, 40)));
+    My_Image &w = *start(m_tree->path("mmc/mmca1/pics/.b.png"));
+    QCOMPARE(w.pictureNames(), QStringList({".b.png", "a.jpg", "d.png"}));
+    QCOMPARE(w.currentIndex(), 0);
+    QCOMPARE(shownSize(), QSize(50, 40));
+}
+
+// A picture whose name is not UTF-8 is listed, shown and paged to by its bytes, beside
+// one whose UTF-8 name shows the same.
+void TestImage::namesAreBytes()
+{
+    const QByteArray folder = QFile::encodeName(m_tree->path("mmc/mmca1/pics"));
+    QVERIFY(QDir().mkpath(m_tree->path("mmc/mmca1/pics")));
+    QFile raw(FileName::decode(folder + "/a\xff.png"));
+    QVERIFY(Fs::open(raw, FileName::decode(folder + "/a\xff.png"), QIODevice::WriteOnly));
+    raw.write(markedPicture(QSize(50, 40)));
+    raw.close();
+    m_tree->createFile(QStringLiteral("mmc/mmca1/pics/a") + QChar(0xFFFD) + ".png",
+                       markedPicture(QSize(70, 60)));
+    // The temporary folder cannot remove a name that is not UTF-8 by itself.
+    const auto removeRaw = qScopeGuard([folder] { ::unlink((folder + "/a\xff.png").constData()); });
+    ModalSeam::setHandler([](const ModalRequest &) { return ModalAnswer {0, {}}; });
+    // system.txt holds the name's own bytes.
+    m_tree->writeSystemTxt(boundKeys(QString()));
+    QVERIFY(Ini::write(QStringLiteral("ImgFile"), FileName::decode(folder + "/a\xff.png")));
+    m_w = std::make_unique<My_Image>(nullptr);
+    My_Image &w = *m_w;
+    QVERIFY(ModalSeam::asked().isEmpty());
+    QCOMPARE(w.pictureNames().size(), 2);
+    QCOMPARE(w.folderPrefix() + w.pictureNames().at(w.currentIndex()),
+             FileName::decode(folder + "/a\xff.png"));
+    QCOMPARE(shownSize(), QSize(50, 40));
+    press(w, code(Right));
+    QCOMPARE(shownSize(), QSize(70, 60));
+    press(w, code(Right));
+    QCOMPARE(shownSize(), QSize(50, 40));
+}
+
+// While a picture is shown the next and the one before are decoded: once they are, what
+// becomes of their files no longer matters to the screen (here they are replaced).
+void TestImage::neighboursDecodedAhead()
+{
+    for (const char *name : {"a.png", "b.png", "c.png", "d.png"})
+        m_tree->createFile(QStringLiteral("mmc/mmca1/pics/") + name, markedPicture(QSize(50, 40)));
+    My_Image &w = *start(m_tree->path("mmc/mmca1/pics/b.png"));
+    QTRY_VERIFY(w.preloader()->ready(2) && w.preloader()->ready(0));
+    QVERIFY(!w.preloader()->ready(3));
+    for (const char *name : {"a.png", "c.png", "d.png"})
+        m_tree->createFile(QStringLiteral("mmc/mmca1/pics/") + name, markedPicture(QSize(20, 10)));
     press(w, code(Right));
     QCOMPARE(w.currentIndex(), 2);
-    QCOMPARE(shownSize(), QSize(20, 10));
+    QCOMPARE(shownSize(), QSize(50, 40)); // decoded before it was replaced
+    QTRY_VERIFY(w.preloader()->ready(3) && w.preloader()->ready(1));
+    press(w, code(Right));
+    QCOMPARE(shownSize(), QSize(20, 10)); // decoded ahead, after it was replaced
+    press(w, code(Left));
+    press(w, code(Left));
+    QCOMPARE(w.currentIndex(), 1);
+    QCOMPARE(shownSize(), QSize(50, 40));
 }
 
 void TestImage::largePictureShownWhole_data()
@@ -637,6 +741,7 @@ void TestImage::screenshots()
         QSKIP("set TARNEL_SCREENSHOT_DIR to take the screenshots");
     m_tree->createFile("mmc/mmca1/Pictures/1-landscape.jpg", scene(QSize(1600, 1200)));
     m_tree->createFile("mmc/mmca1/Pictures/2-portrait.jpg", scene(QSize(1200, 1600)));
+    m_tree->createFile("mmc/mmca1/Pictures/3-broken.png", "half a picture");
     My_Image &w = *start(m_tree->path("mmc/mmca1/Pictures/1-landscape.jpg"));
     // The black background that main gives the window.
     w.setPalette(QPalette(QColor(0, 0, 0)));
@@ -650,6 +755,16 @@ void TestImage::screenshots()
     press(w, code(Right));
     QCOMPARE(w.label()->geometry(), QRect(0, 1, 235, 313));
     savePhoneScreen("img-portrait");
+    // A file that is no picture: the notice over the black screen.
+    ModalDriver driver({[](QWidget *notice) {
+        QVERIFY(QRect(0, 0, 240, 320).contains(notice->geometry()));
+        savePhoneScreen("img-cannot-show");
+        QVERIFY(ModalDriver::press(notice, QStringLiteral("OK  ")));
+    }});
+    press(w, code(Right));
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(driver.shownTexts.value(0),
+             "Cannot show the picture" + m_tree->path("mmc/mmca1/Pictures/3-broken.png"));
 }
 
 TARNEL_TEST_MAIN(TestImage)

@@ -1,6 +1,43 @@
 #include "labelgeometry.h"
 #include "tarneltest.h"
 
+namespace {
+
+struct Expected {
+    QRect label;
+    QSize drawn;
+};
+
+// A picture larger than the screen, into the 235 x 315 box centred on 117, 157, in whole
+// pixels (at least one across): its width at the box's height, or else its height at the
+// box's width.
+Expected inBox(int w, int h)
+{
+    const int widthAtBoxHeight = qMax(1, int(qint64(315) * w / h));
+    if (h > w && widthAtBoxHeight <= 235)
+        return {QRect(117 - widthAtBoxHeight / 2, 0, widthAtBoxHeight, 315),
+                QSize(widthAtBoxHeight, 315)};
+    const int heightAtBoxWidth = qMax(1, int(qint64(235) * h / w));
+    return {QRect(0, 157 - heightAtBoxWidth / 2, 235, heightAtBoxWidth),
+            QSize(235, heightAtBoxWidth)};
+}
+
+// Turned by a quarter: h wide and w high, into the 240 x 320 window, centred on it.
+Expected turnedInWindow(int w, int h)
+{
+    int across = h, down = w;
+    if (qint64(across) * 320 > qint64(down) * 240) {
+        down = qMax(1, int(qint64(down) * 240 / across));
+        across = 240;
+    } else {
+        across = qMax(1, int(qint64(across) * 320 / down));
+        down = 320;
+    }
+    return {QRect(120 - across / 2, 160 - down / 2, across, down), QSize(down, across)};
+}
+
+} // namespace
+
 class TestLabelGeometry : public QObject {
     Q_OBJECT
 private slots:
@@ -27,57 +64,67 @@ void TestLabelGeometry::place_data()
     QTest::newRow("not loaded") << QSize(0, 0) << 0 << QRect(117, 157, 0, 0) << QSize(0, 0);
     QTest::newRow("not loaded turned") << QSize(0, 0) << 90 << QRect(117, 157, 0, 0) << QSize(0, 0);
 
-    // Larger pictures: the label the viewer has always given, the picture scaled into it.
+    // Larger pictures: the two the viewer has always been described with.
     QTest::newRow("480x320") << QSize(480, 320) << 0 << QRect(0, 79, 235, 156) << QSize(235, 156);
     QTest::newRow("300x600") << QSize(300, 600) << 0 << QRect(39, 0, 157, 315) << QSize(157, 315);
-    QTest::newRow("241x100") << QSize(241, 100) << 0 << QRect(0, 109, 235, 97) << QSize(235, 97);
-    QTest::newRow("12 MP") << QSize(4000, 3000) << 0 << QRect(0, 69, 235, 176) << QSize(235, 176);
-    QTest::newRow("12 MP portrait")
-        << QSize(3000, 4000) << 0 << QRect(0, 1, 235, 313) << QSize(235, 313);
-    QTest::newRow("tall 600x1000")
-        << QSize(600, 1000) << 0 << QRect(23, 0, 189, 315) << QSize(189, 315);
 
-    // Larger pictures the label would have cut or put off the screen: fitted to the width.
-    QTest::newRow("square 400") << QSize(400, 400) << 0 << QRect(0, 40, 235, 235)
-                                << QSize(235, 235);
-    QTest::newRow("300x320 wider than the screen")
-        << QSize(300, 320) << 0 << QRect(0, 32, 235, 250) << QSize(235, 250);
-    QTest::newRow("330x340 near square")
-        << QSize(330, 340) << 0 << QRect(0, 36, 235, 242) << QSize(235, 242);
-    QTest::newRow("long and thin")
-        << QSize(10000, 2) << 0 << QRect(0, 157, 235, 1) << QSize(235, 1);
+    // The others, from the picture and the 235 x 315 box centred on 117, 157: a picture
+    // higher than wide meets the box's height if its width at that height (truncated) fits
+    // the box, any other meets the box's width. Half and full turns are placed the same.
+    for (const int angle : {0, 180, 360}) {
+        const auto row = [angle](const char *name, int w, int h) {
+            const Expected e = inBox(w, h);
+            QTest::addRow("%s at %d", name, angle) << QSize(w, h) << angle << e.label << e.drawn;
+        };
+        row("241x100", 241, 100);
+        row("12 MP", 4000, 3000);
+        row("12 MP portrait", 3000, 4000);
+        row("tall 600x1000", 600, 1000);
+        row("square 400", 400, 400);
+        row("300x320 wider than the screen", 300, 320);
+        row("330x340 near square", 330, 340);
+        row("long and thin", 10000, 2);
+        row("tall and thin", 2, 10000);
+        row("A4 scan", 4960, 7016);
+        // The width at the box's height is 235.5 and 235: truncated, both just fit.
+        row("471x630", 471, 630);
+        row("470x630", 470, 630);
+        row("472x630, 236 wide at the box's height", 472, 630);
+    }
 
-    // Half and full turns.
+    // Half and full turns of pictures that fit the screen.
     QTest::newRow("200x100 at 180")
         << QSize(200, 100) << 180 << QRect(17, 107, 200, 100) << QSize(200, 100);
-    QTest::newRow("200x300 at 180, taller label")
-        << QSize(200, 300) << 180 << QRect(12, 0, 210, 315) << QSize(200, 300);
-    QTest::newRow("480x320 at 360")
-        << QSize(480, 320) << 360 << QRect(0, 79, 235, 156) << QSize(235, 156);
-    QTest::newRow("300x200 at 180")
-        << QSize(300, 200) << 180 << QRect(0, 79, 235, 156) << QSize(235, 156);
-    QTest::newRow("200x318 at 180, fitted into the taller label")
-        << QSize(200, 318) << 180 << QRect(18, 0, 198, 315) << QSize(198, 315);
     QTest::newRow("240x200 at 180")
         << QSize(240, 200) << 180 << QRect(0, 57, 240, 200) << QSize(240, 200);
-    QTest::newRow("300x600 at 180")
-        << QSize(300, 600) << 180 << QRect(39, 0, 157, 315) << QSize(157, 315);
+    // Higher than 240: the label is the box's height, the picture in it at its own size or,
+    // higher than the box, fitted to its height.
+    QTest::newRow("200x300 at 180, taller label")
+        << QSize(200, 300) << 180 << QRect(117 - 210 / 2, 0, 315 * 200 / 300, 315)
+        << QSize(200, 300);
+    QTest::newRow("200x318 at 180, fitted into the taller label")
+        << QSize(200, 318) << 180 << QRect(117 - 198 / 2, 0, 315 * 200 / 318, 315)
+        << QSize(315 * 200 / 318, 315);
 
-    // Quarter turns: centred on the window, the picture standing h wide and w high.
+    // Quarter turns: the picture stands h wide and w high, centred on the 240 x 320 window,
+    // fitted into it when it is larger.
     QTest::newRow("200x100 at 90")
         << QSize(200, 100) << 90 << QRect(70, 60, 100, 200) << QSize(200, 100);
     QTest::newRow("200x100 at 270")
         << QSize(200, 100) << 270 << QRect(70, 60, 100, 200) << QSize(200, 100);
     QTest::newRow("320x240 at 90")
         << QSize(320, 240) << 90 << QRect(0, 0, 240, 320) << QSize(320, 240);
-    QTest::newRow("480x320 at 90")
-        << QSize(480, 320) << 90 << QRect(14, 0, 213, 320) << QSize(320, 213);
-    QTest::newRow("12 MP at 270") << QSize(4000, 3000) << 270 << QRect(0, 0, 240, 320)
-                                  << QSize(320, 240);
-    QTest::newRow("wide 1000x100 at 90")
-        << QSize(1000, 100) << 90 << QRect(104, 0, 32, 320) << QSize(320, 32);
-    QTest::newRow("tall 300x600 at 90")
-        << QSize(300, 600) << 90 << QRect(0, 100, 240, 120) << QSize(120, 240);
+    for (const int angle : {90, 270}) {
+        const auto row = [angle](const char *name, int w, int h) {
+            const Expected e = turnedInWindow(w, h);
+            QTest::addRow("%s at %d", name, angle) << QSize(w, h) << angle << e.label << e.drawn;
+        };
+        row("480x320", 480, 320);
+        row("12 MP", 4000, 3000);
+        row("wide 1000x100", 1000, 100);
+        row("tall 300x600", 300, 600);
+        row("A4 scan", 4960, 7016);
+    }
 }
 
 void TestLabelGeometry::place()

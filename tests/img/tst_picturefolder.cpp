@@ -3,6 +3,7 @@
 #include "tarneltest.h"
 
 #include <QDir>
+#include <sys/stat.h>
 
 class TestPictureFolder : public QObject {
     Q_OBJECT
@@ -69,14 +70,21 @@ void TestPictureFolder::dollarNameStaysWhole()
     QCOMPARE(f.current(), 2);
 }
 
+// Hidden pictures are left out, but for the one asked for, which is in its place by name.
 void TestPictureFolder::hiddenEntriesLeftOut()
 {
     PhoneTree t;
     t.createFile("mmc/mmca1/.hidden.png", "x");
+    t.createFile("mmc/mmca1/.asked.png", "x");
     t.createFile("mmc/mmca1/seen.png", "x");
     const PictureFolder f(t.path("mmc/mmca1/seen.png"));
     QCOMPARE(f.pictures(), QStringList({"seen.png"}));
     QCOMPARE(f.current(), 0);
+    const PictureFolder asked(t.path("mmc/mmca1/.asked.png"));
+    QCOMPARE(asked.pictures(), QStringList({".asked.png", "seen.png"}));
+    QCOMPARE(asked.current(), 0);
+    const PictureFolder folder(t.path("mmc/mmca1"));
+    QCOMPARE(folder.pictures(), QStringList({"seen.png"}));
 }
 
 void TestPictureFolder::folderPath_data()
@@ -86,7 +94,8 @@ void TestPictureFolder::folderPath_data()
     QTest::newRow("without closing slash") << "mmc/mmca1/pics";
 }
 
-// A folder is listed whole; holiday.png is a folder, and still counts by its name.
+// A folder is listed whole. holiday.png is a folder and fifo.jpg a FIFO: no pictures,
+// whatever their names.
 void TestPictureFolder::folderPath()
 {
     QFETCH(QString, relative);
@@ -95,8 +104,9 @@ void TestPictureFolder::folderPath()
     t.createFile("mmc/mmca1/pics/m.bmp", "x");
     t.createFile("mmc/mmca1/pics/notes.txt", "x");
     t.createDir("mmc/mmca1/pics/holiday.png");
+    QCOMPARE(mkfifo(QFile::encodeName(t.path("mmc/mmca1/pics/fifo.jpg")).constData(), 0600), 0);
     const PictureFolder f(t.path(relative));
-    QCOMPARE(f.pictures(), QStringList({"holiday.png", "m.bmp", "z.PNG"}));
+    QCOMPARE(f.pictures(), QStringList({"m.bmp", "z.PNG"}));
     QCOMPARE(f.current(), 0);
     QCOMPARE(f.folder(), t.path("mmc/mmca1/pics/"));
 }
