@@ -505,10 +505,13 @@ void TestImage::brokenPictureGivesANotice()
     press(w, code(Right));
     QCOMPARE(shownSize(), QSize(20, 10));
 
-    press(w, code(Enter));
-    QVERIFY(w.slideShowTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(w.currentIndex(), 1, 10000); // round to b.png again
+    press(w, code(Left));
+    press(w, code(Left));
     QCOMPARE(ModalSeam::asked().size(), 3);
+    press(w, code(Enter)); // from a.jpg, the slide show comes to b.png next
+    QVERIFY(w.slideShowTimer()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(w.currentIndex(), 1, 5000);
+    QCOMPARE(ModalSeam::asked().size(), 4);
     QVERIFY(w.slideShowTimer()->isActive());
 }
 
