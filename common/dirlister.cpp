@@ -1,6 +1,7 @@
 #include "dirlister.h"
 
 #include "filename.h"
+#include "foldednames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,23 +64,6 @@ bool typeOnly(unsigned char type, SortKey &k)
     return type == DT_DIR || type == DT_REG;
 }
 
-// Appends the case-folded name (QString::toLower, as QDir::IgnoreCase folds) to buffer.
-void appendFolded(const QString &name, std::vector<char16_t> &buffer)
-{
-    bool ascii = true;
-    for (QChar c : name)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-        for (QChar c : name) {
-            const char16_t u = c.unicode();
-            buffer.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
-        }
-        return;
-    }
-    const QString lower = name.toLower();
-    buffer.insert(buffer.end(), lower.utf16(), lower.utf16() + lower.size());
-}
-
 size_t shareSize = 1024;
 
 // A run of a folder's entries as readdir gave them, then worked on by one thread: the file
@@ -110,7 +94,7 @@ struct Share {
                 continue;
             names[i] = FileName::decode(QByteArrayView(n, qsizetype(std::strlen(n))));
             foldedAt.push_back(quint32(folded.size()));
-            appendFolded(names[i], folded);
+            FoldedNames::append(names[i], folded);
             k.foldedSize = quint32(folded.size()) - foldedAt.back();
             k.share = index;
             k.slot = quint32(i);

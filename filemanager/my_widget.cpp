@@ -20,6 +20,7 @@
 #include "places.h"
 #include "qpopupmenu.h"
 #include "qwsevent.h"
+#include "search_widget.h"
 #include "settings.h"
 #include "setupwidget.h"
 #include "shell.h"
@@ -408,7 +409,8 @@ void My_Widget::isOpen()
     m_itemMenu->setItemEnabled(idOpenText, file);
     m_itemMenu->setItemEnabled(idOpenWith, file);
 
-    const bool entry = (file || kind == Fs::Kind::Dir) && !name.isEmpty() && name != QLatin1String("..");
+    const bool entry
+        = (file || kind == Fs::Kind::Dir) && !name.isEmpty() && name != QLatin1String("..");
     for (int id :
          {idFileTar, idFileMtf, idFileMpkg, idFileCopy, idFileMove, idFileDelete, idFileRename})
         m_fileMenu->setItemEnabled(id, entry);
@@ -520,7 +522,7 @@ void My_Widget::menuSelect(int id)
     } else if (id == idFullscrn) {
         toggleFullScreen();
     } else if (id == idSearch) {
-        // The search window comes with its own window class.
+        openSearch();
     } else if (id == idShowHide) {
         toggleHidden();
     } else if (id == idCard) {
@@ -629,6 +631,13 @@ void My_Widget::openMultiSelect(int mode)
     m_multiSelect = new F_File_6_N(this, title, m_dir.absolutePath(), mode);
     m_multiSelect->show();
     connect(m_multiSelect, &F_File_6_N::onNeedGUI, this, &My_Widget::sltRestoreGUI);
+}
+
+void My_Widget::openSearch()
+{
+    auto *search = new Search_Widget(this);
+    showFresh(m_search, search);
+    connect(search, &Search_Widget::onNeedGUI, this, &My_Widget::Fshell);
 }
 
 void My_Widget::sltRestoreGUI(QStringList paths, int operation)

@@ -87,6 +87,7 @@ private:
     void disableSelectionItems();
     void openMultiSelect(int mode); // 1 copy, 2 move, 3 delete
     bool highlight(const QString &name); // makes the row of name current; false if none
+    void openSearch();
     QString entryPath(const QString &name) const; // listed folder + "/" + name
     // Shows a window opened from the menus; the one opened before in slot, hidden by now, goes.
     void showFresh(QPointer<QWidget> &slot, QWidget *window);
@@ -141,6 +142,7 @@ private:
 
     QPointer<QWidget> m_setupWidget; // the settings window opened last
     QPointer<QWidget> m_keySetup; // the key setup window opened last
+    QPointer<QWidget> m_search; // the search form opened last
 
     bool m_refused = false;
 };

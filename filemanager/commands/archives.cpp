@@ -76,7 +76,10 @@ QString escapeNotice(ArchiveMembers::Kind kind, const QString &archive, const QS
 
 } // namespace
 
-Archives::Archives(QWidget *parent, Lister list) : m_parent(parent), m_list(std::move(list)) { }
+Archives::Archives(QWidget *parent, Lister list, const char *noticeIcon)
+    : m_parent(parent), m_list(std::move(list)), m_noticeIcon(noticeIcon)
+{
+}
 
 QString Archives::typeExtension(int type)
 {
@@ -160,10 +163,10 @@ void Archives::unpackChecked(int kind, const QString &archive, const QString &de
         return;
     const QString refused = escapeNotice(ArchiveMembers::Kind(kind), archive, dest);
     if (!refused.isNull()) {
-        Notices::showDialog(m_parent, refused);
+        Notices::showDialog(m_parent, refused, m_noticeIcon);
         return;
     }
-    Notices::reportResult(m_parent, Shell::run(command), doneText);
+    Notices::reportResult(m_parent, Shell::run(command), doneText, m_noticeIcon);
 }
 
 void Archives::untar(const QString &folder, const QString &name) const
@@ -199,7 +202,7 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
         packCommand(QStringLiteral("/bin/tar -C ") + Shell::word(PathParts::join(folder, QString()))
                         + QStringLiteral(" -czf"),
                     archive, tarMember(name)),
-        CN(done), Notices::Exclamatory, [&] {
+        CN(done), m_noticeIcon, [&] {
             return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");
         });
     m_list(folder);
@@ -213,7 +216,7 @@ void Archives::packFolder(Type type, const QString &start) const
     // The archive is named after the folder and holds it: "/" has no name, and packing the
     // whole system would fill the card.
     if (PathParts::last(folder).isEmpty()) {
-        Notices::showDialog(m_parent, CN("Cant compress / "));
+        Notices::showDialog(m_parent, CN("Cant compress / "), m_noticeIcon);
         return;
     }
     const char *question = "Compress to TAR [";
@@ -251,13 +254,13 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         if (!refused.isNull()) {
             if (pressed == 2)
                 m_list(dest);
-            Notices::showDialog(m_parent, refused);
+            Notices::showDialog(m_parent, refused, m_noticeIcon);
             return;
         }
         const Shell::Result result = Shell::run(command);
         if (pressed == 2)
             m_list(dest);
-        Notices::reportResult(m_parent, result, doneText);
+        Notices::reportResult(m_parent, result, doneText, m_noticeIcon);
         return;
     }
 
@@ -291,7 +294,7 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
     }
     const Shell::Result result = Shell::run(command);
     m_list(listed);
-    Notices::reportResult(m_parent, result, doneText, Notices::Exclamatory, [&] {
+    Notices::reportResult(m_parent, result, doneText, m_noticeIcon, [&] {
         return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notices.h"
+
 #include <QString>
 #include <functional>
 
@@ -7,14 +9,14 @@ class QWidget;
 
 // Packing into gzip-compressed tar archives (".tar.gz", ".mtf", ".mpkg") and unpacking tar,
 // zip and rar archives, with the three-way question OK / Cancel / Other. Questions use parent
-// as the window; Lister lists a folder (the window's qListBox).
+// as the window, the closing notices noticeIcon; Lister lists a folder (the window's qListBox).
 class Archives {
 public:
     using Lister = std::function<void(const QString &path)>;
     // The archive types of the three-way question; their extensions are typeExtension's.
     enum Type { TarGz = 0, Mpkg = 1, Mtf = 2 };
 
-    Archives(QWidget *parent, Lister list);
+    Archives(QWidget *parent, Lister list, const char *noticeIcon = Notices::Exclamatory);
 
     // A tap on path (listed folder + "/" + row): rar, zip, or tar for the tap's tar
     // extensions; anything else is left alone. Returns whether path was an archive.
@@ -47,4 +49,5 @@ private:
 
     QWidget *m_parent;
     Lister m_list;
+    const char *m_noticeIcon;
 };

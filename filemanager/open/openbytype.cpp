@@ -42,7 +42,7 @@ void OpenByType::open(const QString &path) const
         launcher.run(Shell::word(Places::resolve(QString::fromLatin1(Places::Kvm)))
                      + QStringLiteral(" -classpath ") + Shell::word(path));
     } else if (Archives::isTapArchive(path)) {
-        Archives(m_parent, m_list).unpack(path);
+        Archives(m_parent, m_list, m_noticeIcon).unpack(path);
     } else if (ext == QLatin1String("lin")) {
         launcher.run(Shell::word(path));
     } else if (pictures.contains(ext)) {

@@ -20,7 +20,12 @@ void FMy_ListBox::stext(const QStringList &names, const QList<bool> &dirs)
     m_rows.set(names, dirs);
     reserve(int(m_rows.size()));
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        new FMy_ListBoxItem(this);
+        newRow();
+}
+
+FMy_ListBoxItem *FMy_ListBox::newRow()
+{
+    return new FMy_ListBoxItem(this);
 }
 
 void FMy_ListBox::Idir(const QString &dir)

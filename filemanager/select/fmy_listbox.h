@@ -50,6 +50,8 @@ public slots:
     QPixmap Dico(QString name) const;
 
 protected:
+    // A new unticked row at the end; lists of other row classes make their own.
+    virtual FMy_ListBoxItem *newRow();
     void paintCell(QPainter *p, int row, int column) override;
     bool isDirRow(int row) const { return m_rows.isDir(row, m_dir); }
     const TypeIcons &icons() const { return m_icons; }

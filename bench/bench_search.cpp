@@ -1,0 +1,235 @@
+#include "f_file_8_n.h"
+#include "fixture.h"
+#include "qpopupmenu.h"
+#include "search_widget.h"
+#include "searchwalk.h"
+#include "shell.h"
+#include "smy_listbox.h"
+#include "zapplication.h"
+#include "zmultilineedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// bench_search [--runs N] [DIR]: the search over the fixture's tree of 200 000 files (built in
+// DIR on the first run) on the memory card, in turn with `find <tree> -iname`, from the
+// middle soft key until the results window has painted its first screen; then the results
+// window on 100 000 hits.
+namespace {
+
+int runs = 5;
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void waitExposed(QWidget &w)
+{
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// One search from the form as the user starts it, until the first screen of hits is painted.
+// Returns the milliseconds and the number of hits.
+double searchOnce(Search_Widget &form, int *hits)
+{
+    F_File_8_N *before = form.results();
+    QElapsedTimer clock;
+    clock.start();
+    form.CFile();
+    while (form.results() == before || !form.results()->isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    F_File_8_N *results = form.results();
+    waitExposed(*results);
+    results->listBox()->viewport()->repaint();
+    const double t = msSince(clock);
+    *hits = results->listBox()->count();
+    results->close();
+    return t;
+}
+
+double findOnce(const QString &command)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Shell::run(command + QStringLiteral(" >/dev/null"));
+    return msSince(clock);
+}
+
+struct Case {
+    const char *label;
+    const char *text; // the name field
+    bool picture; // "Picture" ticked
+    const char *find; // the find expression beside it
+};
+
+double benchSearch(Search_Widget &form, const QString &tree)
+{
+    const Case cases[] = {
+        {"name \"notes\"", "notes", false, "-iname '*notes*'"},
+        {"wildcard \"*.mp3\"", "*.mp3", false, "-iname '*.mp3'"},
+        {"Picture box", "", true,
+         "-type f \\( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.png' "
+         "-o -iname '*.bmp' \\)"},
+    };
+    std::printf("search from the soft key until the results have painted their first screen,\n"
+                "%d pairs with find after one warm pair (ms; ratio search / find)\n",
+                runs);
+    std::printf("%-20s %7s %8s %8s %8s %8s %8s\n", "", "hits", "search", "find", "x min",
+                "x median", "x max");
+    double worst = 0;
+    for (const Case &c : cases) {
+        form.findChild<ZMultiLineEdit *>(QStringLiteral("Edit"))
+            ->setText(QString::fromUtf8(c.text));
+        form.findChild<QCheckBox *>(QStringLiteral("CBa"))->setChecked(c.picture);
+        const QString find = QStringLiteral("find ") + Shell::word(tree) + QLatin1Char(' ')
+            + QLatin1String(c.find);
+        std::vector<double> searched, found, ratios;
+        int hits = 0;
+        for (int i = 0; i <= runs; ++i) {
+            const double f = findOnce(find);
+            const double s = searchOnce(form, &hits);
+            if (i == 0)
+                continue;
+            searched.push_back(s);
+            found.push_back(f);
+            ratios.push_back(s / f);
+        }
+        const Spread r = spread(ratios);
+        worst = std::max(worst, r.median);
+        std::printf("%-20s %7d %8.1f %8.1f %8.2f %8.2f %8.2f\n", c.label, hits,
+                    spread(searched).median, spread(found).median, r.min, r.median, r.max);
+    }
+    return worst;
+}
+
+// The walk alone, without the window, by the number of reader threads.
+void benchReaders(const QString &card)
+{
+    std::printf("\nthe walk alone (name \"notes\"), by reader threads beside the walk, "
+                "median of %d (ms)\n",
+                runs);
+    SearchQuery q;
+    q.text = QStringLiteral("notes");
+    for (int readers : {0, 1, 2, 3, 4, 6}) {
+        const SearchWalk walk(q, readers);
+        std::vector<double> t;
+        walk.run({card});
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            walk.run({card});
+            t.push_back(msSince(clock));
+        }
+        std::printf("%d reader(s)%s %8.1f\n", readers,
+                    readers == SearchWalk::defaultReaders() ? " (default)" : "          ",
+                    spread(t).median);
+    }
+}
+
+// The results window on many hits: opened until its first screen is painted, then "FCheck"
+// ticking and unticking every row until the screen is painted again.
+void benchResults(const QString &card)
+{
+    constexpr int count = 100000;
+    QStringList names, folders;
+    for (int i = 0; i < count; ++i) {
+        names.append(QStringLiteral("Photo_%1.jpg").arg(i));
+        folders.append(card + QStringLiteral("/folder_%1").arg(i / 50));
+    }
+    std::vector<double> opened, ticked;
+    for (int i = 0; i <= runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *w = new F_File_8_N(nullptr, names, folders);
+        w->show();
+        waitExposed(*w);
+        w->listBox()->viewport()->repaint();
+        const double o = msSince(clock);
+        w->menuSelect(w->findChild<QPopupMenu *>()->idAt(0)); // "Copy file": the select mode
+        QCheckBox *box = w->findChild<QCheckBox *>(QStringLiteral("FCheck"));
+        double worst = 0;
+        for (int k = 0; k < 10; ++k) {
+            clock.restart();
+            box->click();
+            w->listBox()->viewport()->repaint();
+            worst = std::max(worst, msSince(clock));
+        }
+        delete w;
+        if (i == 0)
+            continue;
+        opened.push_back(o);
+        ticked.push_back(worst);
+    }
+    const Spread o = spread(opened), t = spread(ticked);
+    std::printf("\nresults window, %d hits (ms, min / median / max of %d)\n", count, runs);
+    std::printf("opened, first screen painted   %8.1f %8.1f %8.1f   (target 300)\n", o.min,
+                o.median, o.max);
+    std::printf("\"FCheck\" on or off, repainted  %8.1f %8.1f %8.1f   (target 100; worst of 10)\n",
+                t.min, t.median, t.max);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ZApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i >= 0 && i + 1 < args.size()) {
+        runs = std::max(1, args.at(i + 1).toInt());
+        args.remove(i, 2);
+    }
+    const QString dir
+        = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnel-bench") : args.first();
+    if (!Fixture::ensure(dir, true)) {
+        std::fprintf(stderr, "bench_search: cannot build the fixture in %s\n", qPrintable(dir));
+        return 1;
+    }
+    const QString tree = Fixture::treeDir(dir);
+
+    // A phone of its own whose memory card is the fixture's tree (through a link, which the
+    // search follows and find is given the real folder for).
+    QTemporaryDir phone;
+    QDir().mkpath(phone.path() + QStringLiteral("/mmc"));
+    QDir().mkpath(phone.path() + QStringLiteral("/diska"));
+    const QString card = phone.path() + QStringLiteral("/mmc/mmca1");
+    if (!QFile::link(tree, card))
+        return 1;
+    qputenv("TARNEL_ROOT", QFile::encodeName(phone.path()));
+    QDir::setCurrent(phone.path());
+
+    Search_Widget form(nullptr);
+    form.findChild<QComboBox *>(QStringLiteral("CB"))->setCurrentIndex(2); // "SD/MMC"
+    form.show();
+    waitExposed(form);
+    std::printf("tree: %s (%d folders, %d files, a few links); %d reader thread(s)\n\n",
+                qPrintable(tree), Fixture::TreeFolders, Fixture::TreeFiles,
+                SearchWalk::defaultReaders());
+    benchReaders(card);
+    const double worst = benchSearch(form, tree);
+    benchReaders(card);
+    benchResults(card);
+    std::printf("\nworst search (median of its pairs): %.2f x find (target 0.50)\n", worst);
+    return 0;
+}
