@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QShortcut>
+#include <algorithm>
 
 F_File_8_N::F_File_8_N(QWidget *parent, const QStringList &names, const QStringList &folders)
     : ZMainWidget(CN("Result   "), true, parent), m_folders(folders)
@@ -70,7 +71,10 @@ void F_File_8_N::placeWidgets()
     const int dh = UTIL_PushButton::defaultHeight();
     const int w = width();
     const int h = height();
-    m_list->setGeometry(0, dh - 10, w, h - 2 * dh + 12);
+    // The list ends where the buttons begin. It starts below the title bar, which on this
+    // screen is taller than the platform's d_h - 10 and would lose its text under the rows.
+    const int top = std::max(dh - 10, getTitleBarWidget()->minimumHeight());
+    m_list->setGeometry(0, top, w, h - dh + 2 - top);
     m_list->raise();
     m_check->setGeometry(200, 3, 20, 20);
     m_check->raise();

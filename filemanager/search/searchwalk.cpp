@@ -443,5 +443,7 @@ SearchWalk::Hits SearchWalk::run(const QStringList &roots, const std::atomic<boo
 
 int SearchWalk::defaultReaders()
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+    // One reader only trades places with the walk and costs more than it saves.
+    const int cores = QThread::idealThreadCount();
+    return cores >= 3 ? std::min(cores - 1, 3) : 0;
 }

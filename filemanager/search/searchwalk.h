@@ -38,7 +38,8 @@ public:
     Hits run(const QStringList &roots, const std::atomic<bool> *stop = nullptr,
              Progress *progress = nullptr) const;
 
-    // Reader threads beside the walk's own: a few on a machine with several cores, none on one.
+    // Reader threads beside the walk's own: a few on a machine with several cores, none on
+    // one or two.
     static int defaultReaders();
 
 private:

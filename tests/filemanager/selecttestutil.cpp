@@ -15,7 +15,11 @@ namespace SelectTest {
 
 void tapRow(F_File_6_N &w, int row)
 {
-    FMy_ListBox *list = w.listBox();
+    tapRow(w.listBox(), row);
+}
+
+void tapRow(UTIL_ListBox *list, int row)
+{
     const QPoint at(100, (row - list->topItem()) * list->itemHeight() + list->itemHeight() / 2);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }

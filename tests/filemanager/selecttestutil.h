@@ -5,6 +5,7 @@
 
 class F_File_6_N;
 class QWidget;
+class UTIL_ListBox;
 class ZPushButton;
 
 // Driving the multi-select window as a user does: taps on rows, the soft keys, its menu.
@@ -12,6 +13,7 @@ namespace SelectTest {
 
 // A tap on row (which must be in view) of the window's list: press and release over it.
 void tapRow(F_File_6_N &w, int row);
+void tapRow(UTIL_ListBox *list, int row);
 
 // Opens the menu of button (a soft key with a popup) by clicking the key and chooses the
 // item with this text by clicking it. False when the menu or the item did not show.

@@ -1,4 +1,5 @@
 #include "asnobody.h"
+#include "deeptree.h"
 #include "filename.h"
 #include "filetest.h"
 #include "pathparts.h"
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -58,74 +58,9 @@ bool makeFile(const QString &path, const QByteArray &contents = {})
     return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
 }
 
-// A chain of folders "d/d/d/..." levels deep under base, with the file name at each level
-// in files; made with openat, since the paths grow far beyond PATH_MAX.
-bool makeChain(const QString &base, int levels, const QMap<int, QByteArray> &files)
-{
-    int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY);
-    for (int level = 1; fd >= 0 && level <= levels; ++level) {
-        if (::mkdirat(fd, "d", 0755) != 0) {
-            ::close(fd);
-            return false;
-        }
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        if (fd >= 0 && files.contains(level)) {
-            const int file = ::openat(fd, files[level].constData(), O_WRONLY | O_CREAT, 0644);
-            if (file < 0)
-                break;
-            ::close(file);
-        }
-    }
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 bool link(const QString &target, const QString &at)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
-}
-
-QString chainPath(const QString &base, int levels)
-{
-    QString p = base;
-    for (int i = 0; i < levels; ++i)
-        p += "/d";
-    return p;
-}
-
-// A temporary folder for the deep chains: in memory where the system has one, since removing
-// thousands of folders on a disk mounted with online discard takes seconds.
-QString chainTemplate()
-{
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    const QString dir = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return dir + QStringLiteral("/tst_searchwalk-XXXXXX");
-}
-
-// Removes a chain made by makeChain from the top: each level's "d" moves up in place of
-// its emptied parent. QDir cannot reach below PATH_MAX, and rm takes seconds on it.
-void removeChain(const QString &base)
-{
-    const int top = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY);
-    if (top < 0)
-        return;
-    for (;;) {
-        const bool deeper = ::renameat(top, "d/d", top, "next") == 0;
-        if (DIR *d = ::fdopendir(::openat(top, "d", O_RDONLY | O_DIRECTORY))) {
-            const int fd = ::dirfd(d);
-            while (const dirent *e = ::readdir(d))
-                ::unlinkat(fd, e->d_name, 0); // the files; "." and ".." refuse
-            ::closedir(d);
-        }
-        ::unlinkat(top, "d", AT_REMOVEDIR);
-        if (!deeper || ::renameat(top, "next", top, "d") != 0)
-            break;
-    }
-    ::close(top);
 }
 
 } // namespace
@@ -405,16 +340,13 @@ void TestSearchWalk::tenThousandLevels_data()
 void TestSearchWalk::tenThousandLevels()
 {
     QFETCH(int, readers);
-    QTemporaryDir tmp(chainTemplate());
-    const QString base = tmp.path() + "/card";
-    QVERIFY(QDir().mkpath(base));
-    QVERIFY(makeChain(base, 10000, {{5000, "middle.txt"}, {10000, "bottom.txt"}}));
-    const Hits got = SearchWalk(SearchQuery(), readers).run({base});
-    removeChain(base);
+    const DeepTree tree(10000, {{5000, "middle.txt"}, {10000, "bottom.txt"}});
+    QVERIFY(tree.isValid());
+    const Hits got = SearchWalk(SearchQuery(), readers).run({tree.base()});
     QCOMPARE(got.names, (QStringList {"bottom.txt", "middle.txt"}));
     QCOMPARE(got.folders.size(), 2);
-    QVERIFY(got.folders.at(0) == chainPath(base, 10000));
-    QVERIFY(got.folders.at(1) == chainPath(base, 5000));
+    QVERIFY(got.folders.at(0) == tree.folder(10000));
+    QVERIFY(got.folders.at(1) == tree.folder(5000));
 }
 
 void TestSearchWalk::namesStayPaired_data()
@@ -482,18 +414,16 @@ void TestSearchWalk::unreadableFolders()
 // Stopped half way, the walk returns what it found so far: the beginning of the full list.
 void TestSearchWalk::stopKeepsTheHitsSoFar()
 {
-    QTemporaryDir tmp(chainTemplate());
-    const QString base = tmp.path() + "/card";
-    QVERIFY(QDir().mkpath(base));
     QMap<int, QByteArray> files;
     for (int level = 1; level <= 3000; ++level)
         files[level] = "a.txt"; // before "d": the hits come as the folders are read
-    QVERIFY(makeChain(base, 3000, files));
-    const Hits full = SearchWalk(SearchQuery(), 2).run({base});
+    const DeepTree tree(3000, files);
+    QVERIFY(tree.isValid());
+    const Hits full = SearchWalk(SearchQuery(), 2).run({tree.base()});
     QCOMPARE(full.names.size(), 3000);
 
     std::atomic<bool> stop {true};
-    QCOMPARE(SearchWalk(SearchQuery(), 2).run({base}, &stop).names.size(), 0);
+    QCOMPARE(SearchWalk(SearchQuery(), 2).run({tree.base()}, &stop).names.size(), 0);
 
     stop = false;
     SearchWalk::Progress progress;
@@ -502,9 +432,8 @@ void TestSearchWalk::stopKeepsTheHitsSoFar()
             std::this_thread::yield();
         stop = true;
     });
-    const Hits part = SearchWalk(SearchQuery(), 2).run({base}, &stop, &progress);
+    const Hits part = SearchWalk(SearchQuery(), 2).run({tree.base()}, &stop, &progress);
     stopper.join();
-    removeChain(base);
     QVERIFY(part.names.size() >= 5);
     QVERIFY2(part.names.size() < full.names.size(), "the walk did not stop");
     QCOMPARE(part.folders, full.folders.mid(0, part.folders.size()));
