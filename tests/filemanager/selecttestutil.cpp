@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -51,10 +52,26 @@ bool chooseFromKey(ZPushButton *button, const QString &text)
 
 QString ticks(const F_File_6_N &w)
 {
+    return ticks(w.listBox());
+}
+
+QString ticks(const FMy_ListBox *list)
+{
     QString out;
-    for (int i = 0; i < w.listBox()->count(); ++i)
-        out += w.listBox()->itemChecked(i) ? QLatin1Char('x') : QLatin1Char('.');
+    for (int i = 0; i < list->count(); ++i)
+        out += list->itemChecked(i) ? QLatin1Char('x') : QLatin1Char('.');
     return out;
+}
+
+QStringList markers(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.next().section(QLatin1Char('/'), -1).startsWith(QLatin1String("MARK")))
+            found << it.filePath();
+    return found;
 }
 
 OwnHome::OwnHome()

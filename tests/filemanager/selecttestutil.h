@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class F_File_6_N;
+class FMy_ListBox;
 class QWidget;
 class UTIL_ListBox;
 class ZPushButton;
@@ -21,6 +23,10 @@ bool chooseFromKey(ZPushButton *button, const QString &text);
 
 // The ticks of the window's rows as a string: "x" ticked, "." not, in row order.
 QString ticks(const F_File_6_N &w);
+QString ticks(const FMy_ListBox *list);
+
+// Entries named MARK* anywhere under folder: what a name taken apart by the shell makes.
+QStringList markers(const QString &folder);
 
 // HOME and TMPDIR inside a temporary folder of the test's own for as long as it lives.
 class OwnHome {

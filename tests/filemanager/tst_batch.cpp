@@ -12,7 +12,6 @@
 #include "zpushbutton.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -74,18 +73,6 @@ struct Batch {
 const char *operationItem(int op)
 {
     return op == 1 ? " Copy  " : op == 2 ? " Move  " : " Delete";
-}
-
-// Entries named MARK* anywhere under folder: what a name taken apart by the shell makes.
-QStringList markers(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (it.next().section('/', -1).startsWith("MARK"))
-            found << it.filePath();
-    return found;
 }
 
 } // namespace

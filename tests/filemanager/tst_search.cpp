@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -130,26 +129,6 @@ struct Search {
     Search_Widget *form = nullptr;
     F_File_8_N *results = nullptr;
 };
-
-// Entries named MARK* anywhere under folder: what a name taken apart by the shell makes.
-QStringList markers(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (it.next().section('/', -1).startsWith("MARK"))
-            found << it.filePath();
-    return found;
-}
-
-QString ticks(const F_File_8_N &w)
-{
-    QString out;
-    for (int i = 0; i < w.listBox()->count(); ++i)
-        out += w.listBox()->itemChecked(i) ? QLatin1Char('x') : QLatin1Char('.');
-    return out;
-}
 
 } // namespace
 
@@ -537,7 +516,7 @@ void TestSearch::selectMode()
     tapRow(r->listBox(), 0);
     QTest::keyClick(r->listBox(), Qt::Key_Down);
     QTest::keyClick(r->listBox(), Qt::Key_Enter);
-    QCOMPARE(ticks(*r), QString("xx"));
+    QCOMPARE(ticks(r->listBox()), QString("xx"));
     QCOMPARE(ran, QStringList());
 
     // Another operation's item ends the mode instead of switching to it.
@@ -576,16 +555,16 @@ void TestSearch::ticksSurviveTheModes()
     QCOMPARE(reports.count(), 0);
     QCOMPARE(r->pendingOperation(), 0);
     QVERIFY(s.menu("DeleteFile "));
-    QCOMPARE(ticks(*r), QString("x.x."));
+    QCOMPARE(ticks(r->listBox()), QString("x.x."));
 
     QCheckBox *box = r->findChild<QCheckBox *>("FCheck");
     QTest::mouseClick(box, Qt::LeftButton);
-    QCOMPARE(ticks(*r), QString("xxxx"));
+    QCOMPARE(ticks(r->listBox()), QString("xxxx"));
     tapRow(r->listBox(), 1);
-    QCOMPARE(ticks(*r), QString("x.xx"));
+    QCOMPARE(ticks(r->listBox()), QString("x.xx"));
     QVERIFY(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton);
-    QCOMPARE(ticks(*r), QString("...."));
+    QCOMPARE(ticks(r->listBox()), QString("...."));
 }
 
 void TestSearch::batchOnHits_data()
@@ -734,7 +713,7 @@ void TestSearch::cancelledPickerKeepsSelectMode()
     QCOMPARE(script.messages(), QStringList());
     QVERIFY(s.results->isVisible());
     QCOMPARE(s.results->pendingOperation(), 2);
-    QCOMPARE(ticks(*s.results), QString("x"));
+    QCOMPARE(ticks(s.results->listBox()), QString("x"));
     QCOMPARE(readBytes(s.card("a.txt")), QByteArray("a"));
     QCOMPARE(reports.count(), 0);
 }
