@@ -24,8 +24,6 @@ F_File_8_N::F_File_8_N(QWidget *parent, const QStringList &names, const QStringL
 
     m_list = new SMy_ListBox(this);
     m_list->setFrameStyle(0);
-    m_list->stext(names);
-    m_list->setCurrentItem(0);
     connect(m_list, &UTIL_ListBox::clicked, this, &F_File_8_N::itemClicked);
 
     m_check = new QCheckBox(this);
@@ -61,7 +59,10 @@ F_File_8_N::F_File_8_N(QWidget *parent, const QStringList &names, const QStringL
     connect(m_okBtn, &QPushButton::clicked, this, &F_File_8_N::wopen);
     connect(m_backBtn, &QPushButton::clicked, this, &F_File_8_N::wclose);
 
+    // Filled once placed, so that its scroll range is that of its own size.
     placeWidgets();
+    m_list->stext(names);
+    m_list->setCurrentItem(0);
     m_list->setFocus();
 }
 

@@ -1,9 +1,12 @@
 #include "deeptree.h"
 #include "f_file_8_n.h"
+#include "filename.h"
 #include "fmtestutil.h"
+#include "fs.h"
 #include "modalscript.h"
 #include "my_listbox.h"
 #include "my_widget.h"
+#include "pathparts.h"
 #include "phonescreen.h"
 #include "phonetree.h"
 #include "qpopupmenu.h"
@@ -27,7 +30,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SelectTest;
 
@@ -587,6 +593,13 @@ void TestSearch::batchOnHits()
     for (const QString &h : hits)
         s.tree.createFile("mmc/mmca1/" + h, h.toUtf8());
     s.tree.createFile("mmc/mmca1/plain/keep.txt", "keep");
+    // A folder and a file whose names are not UTF-8: the command gets their bytes.
+    const QByteArray rawFolder = QFile::encodeName(s.card()) + "/raw\xff";
+    QCOMPARE(::mkdir(rawFolder.constData(), 0755), 0);
+    ::close(::open((rawFolder + "/caf\xe9.txt").constData(), O_WRONLY | O_CREAT, 0644));
+    const QString rawName = FileName::decode("caf\xe9.txt");
+    const QString rawHit = PathParts::join(FileName::decode(rawFolder), rawName);
+    QVERIFY(Fs::isFile(rawHit));
     s.tree.createDir("diska/dest");
     const QString dest = s.tree.path("diska/dest");
     QVERIFY(s.open());
@@ -594,9 +607,9 @@ void TestSearch::batchOnHits()
     s.typeName("*.txt");
     QVERIFY(s.run());
     F_File_8_N *r = s.results;
-    QCOMPARE(r->listBox()->count(), hits.size() + 1);
+    QCOMPARE(r->listBox()->count(), hits.size() + 2);
     QVERIFY(s.menu(op == 1 ? "Copy file" : op == 2 ? "MoveFile " : "DeleteFile "));
-    for (const QString &h : hits) {
+    for (const QString &h : QStringList(hits) << rawName) {
         const int row = s.row(h.section('/', -1));
         QVERIFY(row >= 0);
         r->listBox()->setTopItem(row);
@@ -617,6 +630,8 @@ void TestSearch::batchOnHits()
         QCOMPARE(readBytes(dest + "/" + name), op == 3 ? QByteArray("<missing>") : h.toUtf8());
         QCOMPARE(QFileInfo::exists(s.card(h)), op == 1);
     }
+    QCOMPARE(Fs::isFile(PathParts::join(dest, rawName)), op != 3);
+    QCOMPARE(Fs::isFile(rawHit), op == 1);
     QCOMPARE(readBytes(s.card("plain/keep.txt")), QByteArray("keep"));
     QCOMPARE(markers(s.tree.root()) + markers(s.tree.appDir()), QStringList());
     QVERIFY(!r->isVisible());
@@ -751,9 +766,12 @@ void TestSearch::emptyResults()
 void TestSearch::backAndAgainReports()
 {
     Search s;
-    s.tree.createFile("mmc/mmca1/a.txt");
+    for (const char *f : {"mmc/mmca1/a.txt", "mmc/mmca1/music/Song.mp3", "mmc/mmca1/video/clip.3gp",
+                          "diska/pics/photo.jpg", "diska/games/chess.jar"})
+        s.tree.createFile(f);
     QVERIFY(s.open());
     QVERIFY(s.run());
+    QCoreApplication::processEvents(); // the list's scroll bar settles on its posted events
     savePhoneScreen("search-results");
     s.tree.createFile("mmc/mmca1/new.txt");
     QVERIFY(!s.w->listBox()->names().contains("new.txt"));
