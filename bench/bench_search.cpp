@@ -132,7 +132,7 @@ void benchReaders(const QString &card)
                 runs);
     SearchQuery q;
     q.text = QStringLiteral("notes");
-    for (int readers : {0, 1, 2, 3, 4, 6}) {
+    for (int readers : {0, 2, 3, 4}) {
         const SearchWalk walk(q, readers);
         std::vector<double> t;
         walk.run({card});
@@ -226,7 +226,6 @@ int main(int argc, char **argv)
     std::printf("tree: %s (%d folders, %d files, a few links); %d reader thread(s)\n\n",
                 qPrintable(tree), Fixture::TreeFolders, Fixture::TreeFiles,
                 SearchWalk::defaultReaders());
-    benchReaders(card);
     const double worst = benchSearch(form, tree);
     benchReaders(card);
     benchResults(card);
