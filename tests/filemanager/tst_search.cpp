@@ -398,7 +398,9 @@ void TestSearch::openHit()
     QFETCH(QString, command);
     QFETCH(QString, notice);
     Search s;
-    s.tree.createFile("mmc/mmca1/" + file);
+    // Executable, so that a script may start.
+    QVERIFY(QFile::setPermissions(s.tree.createFile("mmc/mmca1/" + file),
+                                  QFileDevice::Permissions(0x7755)));
     QVERIFY(s.open());
     s.typeName(file.section('/', -1));
     QVERIFY(s.run());
