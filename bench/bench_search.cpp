@@ -1,9 +1,9 @@
 #include "f_file_8_n.h"
 #include "fixture.h"
+#include "pairs.h"
 #include "qpopupmenu.h"
 #include "search_widget.h"
 #include "searchwalk.h"
-#include "shell.h"
 #include "smy_listbox.h"
 #include "zapplication.h"
 #include "zmultilineedit.h"
@@ -27,21 +27,6 @@ namespace {
 
 int runs = 5;
 
-struct Spread {
-    double min, median, max;
-};
-
-Spread spread(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 void waitExposed(QWidget &w)
 {
     QElapsedTimer exposing;
@@ -50,31 +35,19 @@ void waitExposed(QWidget &w)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// One search from the form as the user starts it, until the first screen of hits is painted.
-// Returns the milliseconds and the number of hits.
-double searchOnce(Search_Widget &form, int *hits)
+// One search from the form as the user starts it, until the first screen of hits is painted;
+// the number of hits goes to hits.
+void searchOnce(Search_Widget &form, int *hits)
 {
     F_File_8_N *before = form.results();
-    QElapsedTimer clock;
-    clock.start();
     form.CFile();
     while (form.results() == before || !form.results()->isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     F_File_8_N *results = form.results();
     waitExposed(*results);
     results->listBox()->viewport()->repaint();
-    const double t = msSince(clock);
     *hits = results->listBox()->count();
     results->close();
-    return t;
-}
-
-double findOnce(const QString &command)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Shell::run(command + QStringLiteral(" >/dev/null"));
-    return msSince(clock);
 }
 
 struct Case {
@@ -103,23 +76,17 @@ double benchSearch(Search_Widget &form, const QString &tree)
         form.findChild<ZMultiLineEdit *>(QStringLiteral("Edit"))
             ->setText(QString::fromUtf8(c.text));
         form.findChild<QCheckBox *>(QStringLiteral("CBa"))->setChecked(c.picture);
-        const QString find = QStringLiteral("find ") + Shell::word(tree) + QLatin1Char(' ')
+        const QString find = QStringLiteral("find ") + Bench::quoted(tree) + QLatin1Char(' ')
             + QLatin1String(c.find);
-        std::vector<double> searched, found, ratios;
         int hits = 0;
-        for (int i = 0; i <= runs; ++i) {
-            const double f = findOnce(find);
-            const double s = searchOnce(form, &hits);
-            if (i == 0)
-                continue;
-            searched.push_back(s);
-            found.push_back(f);
-            ratios.push_back(s / f);
-        }
-        const Spread r = spread(ratios);
+        const auto t
+            = Bench::interleave({[&] { Bench::shellMs(find + QStringLiteral(" >/dev/null")); },
+                                 [&] { searchOnce(form, &hits); }},
+                                runs);
+        const Bench::Spread r = Bench::spread(Bench::ratios(t[1], t[0]));
         worst = std::max(worst, r.median);
-        std::printf("%-20s %7d %8.1f %8.1f %8.2f %8.2f %8.2f\n", c.label, hits,
-                    spread(searched).median, spread(found).median, r.min, r.median, r.max);
+        std::printf("%-20s %7d %8.1f %8.1f %8.2f %8.2f %8.2f\n", c.label, hits, Bench::median(t[1]),
+                    Bench::median(t[0]), r.min, r.median, r.max);
     }
     return worst;
 }
@@ -128,24 +95,19 @@ double benchSearch(Search_Widget &form, const QString &tree)
 void benchReaders(const QString &card)
 {
     std::printf("\nthe walk alone (name \"notes\"), by reader threads beside the walk, "
-                "median of %d (ms)\n",
+                "in turn, median of %d (ms)\n",
                 runs);
     SearchQuery q;
     q.text = QStringLiteral("notes");
-    for (int readers : {0, 2, 3, 4}) {
-        const SearchWalk walk(q, readers);
-        std::vector<double> t;
-        walk.run({card});
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            walk.run({card});
-            t.push_back(msSince(clock));
-        }
-        std::printf("%d reader(s)%s %8.1f\n", readers,
-                    readers == SearchWalk::defaultReaders() ? " (default)" : "          ",
-                    spread(t).median);
-    }
+    const std::vector<int> counts = {0, 1, 2, 3, 4};
+    std::vector<std::function<void()>> jobs;
+    for (int readers : counts)
+        jobs.push_back([&card, walk = SearchWalk(q, readers)] { walk.run({card}); });
+    const auto t = Bench::interleave(jobs, runs);
+    for (size_t i = 0; i < counts.size(); ++i)
+        std::printf("%d reader(s)%s %8.1f\n", counts[i],
+                    counts[i] == SearchWalk::defaultReaders() ? " (default)" : "          ",
+                    Bench::median(t[i]));
 }
 
 // The results window on many hits: opened until its first screen is painted, then "FCheck"
@@ -160,29 +122,29 @@ void benchResults(const QString &card)
     }
     std::vector<double> opened, ticked;
     for (int i = 0; i <= runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *w = new F_File_8_N(nullptr, names, folders);
-        w->show();
-        waitExposed(*w);
-        w->listBox()->viewport()->repaint();
-        const double o = msSince(clock);
+        F_File_8_N *w = nullptr;
+        const double o = Bench::timeMs([&] {
+            w = new F_File_8_N(nullptr, names, folders);
+            w->show();
+            waitExposed(*w);
+            w->listBox()->viewport()->repaint();
+        });
         w->menuSelect(w->findChild<QPopupMenu *>()->idAt(0)); // "Copy file": the select mode
         QCheckBox *box = w->findChild<QCheckBox *>(QStringLiteral("FCheck"));
         double worst = 0;
         for (int k = 0; k < 10; ++k) {
-            clock.restart();
-            box->click();
-            w->listBox()->viewport()->repaint();
-            worst = std::max(worst, msSince(clock));
+            worst = std::max(worst, Bench::timeMs([&] {
+                                 box->click();
+                                 w->listBox()->viewport()->repaint();
+                             }));
         }
         delete w;
         if (i == 0)
-            continue;
+            continue; // warm
         opened.push_back(o);
         ticked.push_back(worst);
     }
-    const Spread o = spread(opened), t = spread(ticked);
+    const Bench::Spread o = Bench::spread(opened), t = Bench::spread(ticked);
     std::printf("\nresults window, %d hits (ms, min / median / max of %d)\n", count, runs);
     std::printf("opened, first screen painted   %8.1f %8.1f %8.1f   (target 300)\n", o.min,
                 o.median, o.max);
@@ -223,9 +185,9 @@ int main(int argc, char **argv)
     form.findChild<QComboBox *>(QStringLiteral("CB"))->setCurrentIndex(2); // "SD/MMC"
     form.show();
     waitExposed(form);
-    std::printf("tree: %s (%d folders, %d files, a few links); %d reader thread(s)\n\n",
+    std::printf("tree: %s (%d folders, %d files, a few links); %d reader thread(s); %s\n\n",
                 qPrintable(tree), Fixture::TreeFolders, Fixture::TreeFiles,
-                SearchWalk::defaultReaders());
+                SearchWalk::defaultReaders(), qPrintable(Bench::machine()));
     const double worst = benchSearch(form, tree);
     benchReaders(card);
     benchResults(card);
