@@ -611,7 +611,8 @@ void TestSearch::batchOnHits()
     F_File_8_N *r = s.results;
     QCOMPARE(r->listBox()->count(), hits.size() + 2);
     QVERIFY(s.menu(op == 1 ? "Copy file" : op == 2 ? "MoveFile " : "DeleteFile "));
-    for (const QString &h : QStringList(hits) << rawName) {
+    const QStringList ticked = QStringList(hits) << rawName;
+    for (const QString &h : ticked) {
         const int row = s.row(h.section('/', -1));
         QVERIFY(row >= 0);
         r->listBox()->setTopItem(row);
