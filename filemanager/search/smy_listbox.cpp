@@ -30,8 +30,8 @@ void SMy_ListBox::paintCell(QPainter *p, int row, int column)
     p->drawPixmap(5, 0, Wico(name));
     if (m_selectMode) {
         p->drawPixmap(35, 3, icons().box(itemChecked(row)));
-        p->drawText(60, 19, FileName::display(name));
+        drawRowText(p, 60, 19, FileName::display(name));
     } else {
-        p->drawText(32, 19, FileName::display(name));
+        drawRowText(p, 32, 19, FileName::display(name));
     }
 }

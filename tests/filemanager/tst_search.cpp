@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -157,6 +158,8 @@ private slots:
     void selectMode_data();
     void selectMode();
     void ticksSurviveTheModes();
+    void longNamesEndInEllipsis_data();
+    void longNamesEndInEllipsis();
     void batchOnHits_data();
     void batchOnHits();
     void sameNameInTwoFolders_data();
@@ -573,6 +576,48 @@ void TestSearch::ticksSurviveTheModes()
     QVERIFY(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(ticks(r->listBox()), QString("...."));
+}
+
+void TestSearch::longNamesEndInEllipsis_data()
+{
+    QTest::addColumn<bool>("selectMode");
+    QTest::addColumn<int>("x"); // where the name begins
+    QTest::newRow("normal mode") << false << 32;
+    QTest::newRow("select mode") << true << 60;
+}
+
+// A hit's name too long for its row shows its start and "…", inside the row, in both modes.
+void TestSearch::longNamesEndInEllipsis()
+{
+    QFETCH(bool, selectMode);
+    QFETCH(int, x);
+    const QString name = "A very long file name that cannot fit on the phone screen.txt";
+    SMy_ListBox list(nullptr);
+    list.resize(240, 200);
+    list.stext({name});
+    list.Bchecked(selectMode);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int width = list.viewport()->width();
+    const QRect text(x - 2, 0, width - x + 2, list.itemHeight());
+    auto drawn = [&](const QString &s) {
+        QImage row(shot.size(), QImage::Format_ARGB32);
+        row.fill(shot.pixel(width - 1, 1));
+        QPainter p(&row);
+        p.setFont(list.font());
+        p.setPen(list.palette().color(QPalette::Text));
+        p.drawText(x, 19, s);
+        p.end();
+        return row.copy(text);
+    };
+    const QImage shown = shot.copy(text);
+    QString found;
+    for (qsizetype n = name.size() - 1; n > 0 && found.isNull(); --n)
+        if (drawn(name.left(n) + QChar(0x2026)) == shown)
+            found = name.left(n) + QChar(0x2026);
+    QVERIFY2(!found.isNull(), "the row shows no start of the name with an ellipsis");
+    QVERIFY(QFontMetrics(list.font()).horizontalAdvance(found) <= width - x);
 }
 
 void TestSearch::batchOnHits_data()
