@@ -1,9 +1,12 @@
 // Time from a key press in Img to the next picture on the screen, for a folder of
-// 12-megapixel JPEGs, against decoding the same files whole with Qt and against
-// `djpeg -scale 1/8` (libjpeg-turbo's smallest DCT scaling) as the floor.
+// 12-megapixel JPEGs: paging at a reading pace (the next picture decoded ahead while one is
+// shown) and paging at once after the last key, in turn, the ratio pair by pair; against
+// decoding the same files whole with Qt and against `djpeg -scale 1/8` (libjpeg-turbo's
+// smallest DCT scaling) as the floor of decoding one.
 //   bench_img_paging [pictures (default 6)] [rounds (default 5)] [noise (default 12)]
 
 #include "my_image.h"
+#include "picturepreloader.h"
 #include "qwsevent.h"
 #include "zapplication.h"
 
@@ -18,6 +21,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -136,29 +140,48 @@ int main(int argc, char **argv)
     My_Image w(nullptr);
     w.show();
     QCoreApplication::processEvents();
-    sendKey(&w, Qt::Key_Right, false); // the viewer skips the first key event
     QLabel *label = w.label();
 
-    // Key press to picture painted; the release that follows is not timed, nor is the first
-    // page, which warms the caches.
-    std::vector<double> pages;
-    for (int r = 0; r < rounds; ++r) {
+    // Key press to picture painted (the release that follows is not timed). Each pair: a
+    // page at a reading pace, once the preloader has the next picture decoded, then a page
+    // at once after it, before the picture after that can have been decoded ahead. The
+    // first pair warms the caches.
+    const auto page = [&] {
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < count; ++i) {
-            const qint64 before = t.nsecsElapsed();
-            sendKey(&w, Qt::Key_Right, true);
-            label->repaint();
-            const qint64 after = t.nsecsElapsed();
-            sendKey(&w, Qt::Key_Right, false);
-            if (r > 0 || i > 0)
-                pages.push_back((after - before) / 1e6);
+        sendKey(&w, Qt::Key_Right, true);
+        label->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        sendKey(&w, Qt::Key_Right, false);
+        return ms;
+    };
+    std::vector<double> reading, atOnce, ratios;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < count; i += 2) {
+            const int next = (w.currentIndex() + 1) % count;
+            QElapsedTimer waited;
+            waited.start();
+            while (!w.preloader()->ready(next) && waited.elapsed() < 30000) {
+                QCoreApplication::processEvents();
+                QThread::msleep(1);
+            }
+            const double a = page();
+            const double b = page();
+            if (r == 0 && i == 0)
+                continue;
+            reading.push_back(a);
+            atOnce.push_back(b);
+            ratios.push_back(a / b);
         }
     }
-    const double page = median(pages);
+    const auto spreadOf = [](std::vector<double> v, int decimals = 1) {
+        std::sort(v.begin(), v.end());
+        return QString::asprintf("%8.*f %8.*f %8.*f", decimals, v.front(), decimals,
+                                 v[v.size() / 2], decimals, v.back());
+    };
+    const double pageAtOnce = median(atOnce);
     std::printf("shown at %dx%d in a label of %dx%d\n", w.shownPicture().width(),
                 w.shownPicture().height(), label->width(), label->height());
-
     const double full = timePerFile(files, rounds, [](const QString &f) {
         QImageReader reader(f);
         if (reader.read().isNull())
@@ -171,17 +194,19 @@ int main(int argc, char **argv)
     const double floor = timePerFile(files, rounds, runDjpeg);
     const double spawn = timePerFile({tiny.fileName()}, rounds * 4, runDjpeg);
 
-    std::printf("\nper picture (median of %d rounds over %d pictures), milliseconds:\n", rounds,
-                count);
-    std::printf("  Img, key press to next picture shown   %8.1f\n", page);
-    std::printf("  Qt, decoding at full size              %8.1f   (%.1fx Img)\n", full,
-                full / page);
-    std::printf("  Qt, full size then scaled to the label %8.1f   (%.1fx Img)\n", fullScaled,
-                fullScaled / page);
-    std::printf("  djpeg -scale 1/8 (floor)               %8.1f   Img is %.2fx the floor\n", floor,
-                page / floor);
-    std::printf(
-        "  of which starting djpeg (8x8 JPEG)     %8.1f   Img is %.2fx the floor without it\n\n",
-        spawn, page / std::max(0.01, floor - spawn));
+    std::printf("\nper picture (%d rounds over %d pictures), milliseconds:\n", rounds, count);
+    std::printf("                                           min   median      max\n");
+    std::printf("  Img, key to picture, at a reading pace %s\n", qPrintable(spreadOf(reading)));
+    std::printf("  Img, key to picture, at once after it  %s\n", qPrintable(spreadOf(atOnce)));
+    std::printf("  reading pace / at once, pair by pair   %s\n", qPrintable(spreadOf(ratios, 3)));
+    std::printf("  Qt, decoding at full size              %8.1f   (%.1fx Img at once)\n", full,
+                full / pageAtOnce);
+    std::printf("  Qt, full size then scaled to the label %8.1f   (%.1fx Img at once)\n",
+                fullScaled, fullScaled / pageAtOnce);
+    std::printf("  djpeg -scale 1/8 (floor)               %8.1f   Img at once is %.2fx the floor\n",
+                floor, pageAtOnce / floor);
+    std::printf("  of which starting djpeg (8x8 JPEG)     %8.1f   Img at once is %.2fx the floor "
+                "without it\n\n",
+                spawn, pageAtOnce / std::max(0.01, floor - spawn));
     return 0;
 }

@@ -4,10 +4,10 @@
 #include "my_image.h"
 #include "zapplication.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <cstdio>
-#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
@@ -31,8 +31,15 @@ int main(int argc, char **argv)
             std::printf("colour %d %d %d %d %d\n", fx, fy, qRed(c), qGreen(c), qBlue(c));
         }
     }
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak %ld\n", usage.ru_maxrss);
+    // The most this program held (getrusage's peak would count what the test held when it
+    // started the program).
+    QFile status(QStringLiteral("/proc/self/status"));
+    long peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    std::printf("peak %ld\n", peak);
     return 0;
 }
