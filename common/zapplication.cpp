@@ -6,6 +6,9 @@
 #include "zpushbutton.h"
 
 #include <QKeyEvent>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 int qwsKeyCode(int qtKey)
 {
@@ -59,7 +62,8 @@ QFont ZApplication::phoneFont()
     return font;
 }
 
-ZApplication::ZApplication(int &argc, char **argv, ClientType) : QApplication(argc, argv)
+ZApplication::ZApplication(int &argc, char **argv, ClientType)
+    : QApplication(argc, argv), m_exitAtFirstFrame(qEnvironmentVariableIsSet(ExitAtFirstFrame))
 {
     // One look on every platform: each would otherwise pick a style of its own (the VNC
     // platform Windows, X11 Fusion).
@@ -95,6 +99,15 @@ QPushButton *ZApplication::softKeyButton(QWidget *window, int qtKey)
 bool ZApplication::notify(QObject *receiver, QEvent *event)
 {
     const auto type = event->type();
+    if (m_exitAtFirstFrame && type == QEvent::Expose && receiver->isWindowType()) {
+        // A widget window paints and flushes its whole frame while it handles the expose.
+        const bool handled = QApplication::notify(receiver, event);
+        if (static_cast<QWindow *>(receiver)->isExposed()) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        return handled;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && receiver->isWidgetType()
         && deliverKey(static_cast<QWidget *>(receiver), static_cast<QKeyEvent *>(event)))
         return true;

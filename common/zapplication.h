@@ -36,6 +36,11 @@ public:
     // The soft key of window that can be pressed now (enabled and shown), or null.
     static QPushButton *softKeyButton(QWidget *window, int qtKey);
 
+    // With TARNEL_EXIT_AT_FIRST_FRAME set in the environment the process ends (status 0)
+    // as soon as its first window has been painted: how the start-up benchmark times a
+    // program to its first complete frame.
+    static constexpr const char *ExitAtFirstFrame = "TARNEL_EXIT_AT_FIRST_FRAME";
+
 public slots:
     void slotQuickQuit();
 
@@ -56,4 +61,6 @@ private:
     QPointer<ZMainWidget> m_heldWindow;
     Key m_held;
     bool m_holding = false;
+
+    bool m_exitAtFirstFrame = false;
 };

@@ -5,19 +5,22 @@
 #include <QPixmap>
 #include <QString>
 
-// The icon set of the file lists, loaded once per list: a row's icon by type and the two
-// check boxes of the lists that tick rows.
+// The icon set of the file lists: a row's icon by type and the two check boxes of the lists
+// that tick rows. Each is loaded once, when a row first needs it, so that a list's first
+// screen waits only for the icons it shows.
 class TypeIcons {
 public:
-    TypeIcons();
-
     // A file's icon by the end of its name (audio, game, picture, video, other).
     QPixmap file(const QString &name) const;
     // A folder's icon: the memory card's for "mmc" and "mmca1", the folder's otherwise.
     QPixmap folder(const QString &name) const;
-    QPixmap box(bool ticked) const { return ticked ? m_boxOn : m_boxOff; }
+    QPixmap box(bool ticked) const { return icon(ticked ? BoxOn : BoxOff); }
 
 private:
+    enum Role { Game, Image, Video, Audio, File, Folder, Card, BoxOn, BoxOff, Roles };
+    const QPixmap &icon(Role role) const;
+
     RES_ICON_Reader m_reader;
-    QPixmap m_game, m_image, m_video, m_audio, m_file, m_folder, m_card, m_boxOn, m_boxOff;
+    mutable QPixmap m_icons[Roles];
+    mutable bool m_loaded[Roles] = {};
 };
