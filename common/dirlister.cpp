@@ -186,8 +186,10 @@ QStringList DirLister::entryList(const QString &dir, Sort sort, bool hidden)
     return entries(dir, sort, hidden).names;
 }
 
-DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden)
+DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden,
+                                      const std::atomic<bool> *stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     Listing out;
     const int fd = ::open(FileName::encode(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -210,7 +212,8 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
             const auto [s, index] = queue.pop();
             if (!s)
                 return;
-            s->work(index, dirFd, sort);
+            if (!stopped())
+                s->work(index, dirFd, sort);
         }
     };
     auto add = [&](std::unique_ptr<Share> s) {
@@ -231,6 +234,8 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
         current->types.push_back(de->d_type);
         current->bytes.insert(current->bytes.end(), n, n + std::strlen(n) + 1);
         if (current->offsets.size() == shareSize) {
+            if (stopped())
+                break;
             add(std::move(current));
             current = std::make_unique<Share>();
         }
@@ -242,6 +247,8 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
     for (std::thread &h : helpers)
         h.join();
     ::closedir(d);
+    if (stopped())
+        return out;
 
     size_t kept = 0;
     for (const auto &s : shares)
@@ -316,9 +323,12 @@ QStringList DirLister::rowNames(const QString &absDir, Sort sort, bool hidden)
     return rows(absDir, sort, hidden).names;
 }
 
-DirLister::Listing DirLister::rows(const QString &absDir, Sort sort, bool hidden, bool parentRow)
+DirLister::Listing DirLister::rows(const QString &absDir, Sort sort, bool hidden, bool parentRow,
+                                   const std::atomic<bool> *stop)
 {
-    Listing listed = entries(absDir, sort, hidden);
+    Listing listed = entries(absDir, sort, hidden, stop);
+    if (stop && stop->load())
+        return {};
     Listing out;
     const qsizetype size = listed.names.size() + 1;
     out.names.reserve(size);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 // Lists a folder in the order QDir::entryList gives for the filter AllEntries (plus Hidden)
 // and the sort Name, Time or Size with DirsFirst | IgnoreCase, but reads each entry once
@@ -32,8 +33,10 @@ public:
     // (newest or largest first), then by the lower-cased name; names differing only in case
     // in code-unit order. Hidden entries (names beginning with ".") only when hidden is set.
     // Like QDir without QDir::System: sockets, pipes, devices and broken links are left out.
+    // A listing whose stop becomes true ends early and returns nothing (it was abandoned).
     static QStringList entryList(const QString &dir, Sort sort, bool hidden);
-    static Listing entries(const QString &dir, Sort sort, bool hidden);
+    static Listing entries(const QString &dir, Sort sort, bool hidden,
+                           const std::atomic<bool> *stop = nullptr);
 
     // The folders in dir for the folder picker: hidden ones included, links left out,
     // sorted by name ignoring case (names differing only in case in code-unit order).
@@ -43,7 +46,8 @@ public:
     // The rows of the file lists: ".." first (except at "/", or when parentRow is false),
     // then entryList without "diskb".
     static QStringList rowNames(const QString &absDir, Sort sort, bool hidden);
-    static Listing rows(const QString &absDir, Sort sort, bool hidden, bool parentRow = true);
+    static Listing rows(const QString &absDir, Sort sort, bool hidden, bool parentRow = true,
+                        const std::atomic<bool> *stop = nullptr);
 
     // True when the folder's names can be read (it exists and may be read).
     static bool canRead(const QString &dir);

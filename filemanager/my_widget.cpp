@@ -9,6 +9,7 @@
 #include "filecommands.h"
 #include "filename.h"
 #include "filewidget_w.h"
+#include "folderreader.h"
 #include "fs.h"
 #include "launcher.h"
 #include "my_listbox.h"
@@ -96,6 +97,8 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
     connect(m_pressTimer, &QTimer::timeout, this, &My_Widget::qtime);
     m_list->setPressTimer(m_pressTimer);
     connect(m_list, &UTIL_ListBox::clicked, this, &My_Widget::itemClicked);
+    m_folderReader = new FolderReader(this);
+    connect(m_folderReader, &FolderReader::ready, this, &My_Widget::showListing);
 
     getTitleBarWidget()->setText(titleText(now()));
     m_clockTimer = new QTimer(this);
@@ -307,6 +310,7 @@ void My_Widget::qListBox(QString path)
     m_lastName.clear();
     disableSelectionItems();
 
+    m_afterListing = nullptr;
     const QString previous = m_list->dirPath();
     const QString target = path.startsWith(QLatin1Char('/')) ? path : entryPath(path);
     if (!Fs::isDir(target)) {
@@ -319,16 +323,35 @@ void My_Widget::qListBox(QString path)
         abs = abs.size() == 3 ? QStringLiteral("/") : abs.mid(3);
     m_dir.setPath(abs);
     m_list->clear();
-    const DirLister::Listing rows = DirLister::rows(abs, DirLister::sortOf(m_dir.sorting()),
-                                                    m_dir.filter().testFlag(QDir::Hidden));
+    m_list->Idir(abs);
+    m_cameFrom = previous;
+    // A folder that takes long is read off this thread: the window goes on painting and
+    // ticking, shows that the folder is being read, and drops what was meant for rows.
+    const DirLister::Sort sort = DirLister::sortOf(m_dir.sorting());
+    const bool hidden = m_dir.filter().testFlag(QDir::Hidden);
+    const bool now = m_folderReader->read([abs, sort, hidden](const std::atomic<bool> &stop) {
+        return DirLister::rows(abs, sort, hidden, true, &stop);
+    });
+    if (now)
+        showListing(m_folderReader->takeResult());
+    else
+        m_list->setReading(true);
+}
+
+void My_Widget::showListing(const DirLister::Listing &rows)
+{
+    const QString abs = m_dir.absolutePath();
+    m_list->setReading(false);
     m_list->stext(rows.names, rows.dirs);
     m_list->Idir(abs);
     iniWrite(QStringLiteral("File"), abs);
     m_list->setCurrentItem(0);
     // Going up, the folder the user came from is highlighted.
-    const QString up = PathParts::parent(previous);
-    if (!previous.isEmpty() && (up.isEmpty() ? QStringLiteral("/") : up) == abs)
-        highlight(PathParts::last(previous));
+    const QString up = PathParts::parent(m_cameFrom);
+    if (!m_cameFrom.isEmpty() && (up.isEmpty() ? QStringLiteral("/") : up) == abs)
+        highlight(PathParts::last(m_cameFrom));
+    if (const auto then = std::exchange(m_afterListing, nullptr))
+        then();
 }
 
 bool My_Widget::highlight(const QString &name)
@@ -348,12 +371,24 @@ void My_Widget::listHighlighting(const QString &folder, const QString &name)
     const QString before = m_list->dirPath();
     const int row = m_list->currentItem();
     qListBox(folder);
-    if (highlight(name) || m_list->dirPath() != before || row <= 0 || m_list->count() == 0)
-        return;
-    // The entry has gone (moved, deleted): the row that took its place.
-    m_keyIndex = std::min(row, m_list->count() - 1);
-    m_list->setCurrentItem(m_keyIndex);
-    isOpen();
+    const auto place = [this, name, before, row] {
+        if (highlight(name) || m_list->dirPath() != before || row <= 0 || m_list->count() == 0)
+            return;
+        // The entry has gone (moved, deleted): the row that took its place.
+        m_keyIndex = std::min(row, m_list->count() - 1);
+        m_list->setCurrentItem(m_keyIndex);
+        isOpen();
+    };
+    // A folder that takes long is placed when its rows arrive.
+    if (isReading())
+        m_afterListing = place;
+    else
+        place();
+}
+
+bool My_Widget::isReading() const
+{
+    return m_folderReader && m_folderReader->busy();
 }
 
 void My_Widget::Fshell(QString path)
@@ -668,6 +703,10 @@ bool My_Widget::qwsEvent(QWSEvent *e)
     // 0 is no key's code (an unnamed key), and the code of every key not set up.
     if (k == 0)
         return true;
+    // While a folder is read there are no rows: keys meant for a row are dropped, going up
+    // leaves the folder (and abandons its listing).
+    if (isReading() && k != m_keyLeft)
+        return true;
     if (k == m_keyUp) {
         isOpenUp();
     } else if (k == m_keyDown) {
@@ -688,6 +727,10 @@ bool My_Widget::qwsEvent(QWSEvent *e)
 
 void My_Widget::qtime()
 {
+    if (isReading()) {
+        m_pressTimer->stop(); // a long press on no row while the folder is read
+        return;
+    }
     if (TN == 15) {
         m_pressTimer->stop();
         isOpen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dirlister.h"
 #include "res_icon_reader.h"
 #include "zmainwidget.h"
 
@@ -20,6 +21,8 @@ class ZPushButton;
 
 // The file manager's main window: the folder list, the title with its clock, the soft keys
 // and the menus from which every command starts.
+class FolderReader;
+
 class My_Widget : public ZMainWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
     static void setClock(std::function<QTime()> clock);
 
     My_ListBox *listBox() const { return m_list; }
+    // True while a folder that takes long is being read off the window's thread.
+    bool isReading() const;
     QString currentPath() const { return m_dir.absolutePath(); }
     QPoint itemMenuPos() const { return QPoint(m_popX, m_popY); }
 
@@ -91,10 +96,14 @@ private:
     QString entryPath(const QString &name) const; // listed folder + "/" + name
     // Shows a window opened from the menus; the one opened before in slot, hidden by now, goes.
     void showFresh(QPointer<QWidget> &slot, QWidget *window);
+    void showListing(const DirLister::Listing &rows);
 
     QDir m_dir; // the listed folder with its filter and sort order
     RES_ICON_Reader m_reader;
     My_ListBox *m_list = nullptr;
+    FolderReader *m_folderReader = nullptr;
+    QString m_cameFrom; // the folder listed before the one being listed
+    std::function<void()> m_afterListing; // what waits for the rows of the folder read
     QPointer<F_File_6_N> m_multiSelect; // the last one opened, hidden once it closed
 
     QString m_lastName; // row tapped last, for the two-tap modes

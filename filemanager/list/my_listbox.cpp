@@ -1,6 +1,7 @@
 #include "my_listbox.h"
 
 #include "filename.h"
+#include "settings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,6 +53,28 @@ void My_ListBox::paintCell(QPainter *p, int row, int column)
     const QString &name = m_rows.names().at(row);
     p->drawPixmap(5, 0, m_rows.isDir(row, m_dir) ? Dico(name) : Wico(name));
     drawRowText(p, 32, 19, FileName::display(name));
+}
+
+void My_ListBox::setReading(bool on)
+{
+    if (m_reading == on)
+        return;
+    m_reading = on;
+    viewport()->update();
+}
+
+QString My_ListBox::readingText()
+{
+    return CN("Reading folder...  ");
+}
+
+void My_ListBox::paintEvent(QPaintEvent *e)
+{
+    UTIL_ListBox::paintEvent(e);
+    if (!m_reading)
+        return;
+    QPainter p(viewport());
+    p.drawText(32, 19, readingText());
 }
 
 void My_ListBox::mousePressEvent(QMouseEvent *e)

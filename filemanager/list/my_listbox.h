@@ -40,6 +40,11 @@ public:
     const QStringList &names() const { return m_rows.names(); }
     const QString &dirPath() const { return m_dir; }
 
+    // While on, the empty list shows a line saying that the folder is being read.
+    void setReading(bool on);
+    bool reading() const { return m_reading; }
+    static QString readingText();
+
     // The timer started on a press and stopped on the release (long press).
     void setPressTimer(QTimer *timer) { m_pressTimer = timer; }
 
@@ -49,6 +54,7 @@ public slots:
 
 protected:
     void paintCell(QPainter *p, int row, int column) override;
+    void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 
@@ -57,4 +63,5 @@ private:
     ListRows m_rows;
     QString m_dir;
     QTimer *m_pressTimer = nullptr;
+    bool m_reading = false;
 };

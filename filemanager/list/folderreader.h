@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dirlister.h"
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// Lists a folder on a thread of its own, so that a window goes on painting, ticking and
+// taking keys while a huge folder is read. read() waits a little for the listing: a folder
+// read within that time is done when read() returns, as if it had been read in place;
+// a longer one arrives later through ready(). A new read() or abandon() drops the
+// listing under way: its result never arrives.
+class FolderReader : public QObject {
+    Q_OBJECT
+public:
+    using Job = std::function<DirLister::Listing(const std::atomic<bool> &stop)>;
+
+    explicit FolderReader(QObject *parent = nullptr);
+    ~FolderReader() override;
+
+    // True when the listing finished within the wait; result() then holds it.
+    bool read(Job job);
+    DirLister::Listing takeResult();
+    void abandon();
+    bool busy() const { return bool(m_run); }
+
+    // How long read() waits before the listing goes on without the caller (50 ms: a key
+    // pressed meanwhile is answered within that time); tests set 0 to make every listing
+    // arrive through ready().
+    static void setWaitMs(int ms);
+
+signals:
+    void ready(const DirLister::Listing &listing);
+
+private:
+    struct Run;
+    void finish(const std::shared_ptr<Run> &run);
+
+    std::shared_ptr<Run> m_run;
+    std::thread m_thread;
+    DirLister::Listing m_result;
+};

@@ -1,0 +1,243 @@
+#include "folderreader.h"
+#include "modalseam.h"
+#include "my_listbox.h"
+#include "my_widget.h"
+#include "phonetree.h"
+#include "qwsevent.h"
+#include "settings.h"
+#include "shell.h"
+#include "tarneltest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
+
+// A folder that takes long to read: the window goes on, keys meant for rows never reach a
+// row of the folder left behind, and leaving the folder abandons its listing.
+class TestLongListing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowAnswersWhileHugeFolderIsRead();
+    void keysDuringListingNeverActOnOldRows();
+    void leavingAFolderBeingReadAbandonsIt();
+
+private:
+    void bindKeys();
+    void enterRow(My_Widget &w, const QString &name);
+
+    PhoneTree m_tree;
+    QString m_card, m_huge, m_small;
+    QStringList m_commands;
+};
+
+// Hard links to a few files: the quickest way to a folder of 300 000 entries.
+static bool makeHugeFolder(const QString &dir, int entries)
+{
+    const QByteArray d = QFile::encodeName(dir);
+    QByteArray base;
+    for (int i = 0; i < entries; ++i) {
+        if (i % 60000 == 0) { // below ext4's limit of links to one file
+            base = d + "/.base" + QByteArray::number(i / 60000);
+            const int fd = ::open(base.constData(), O_CREAT | O_WRONLY, 0600);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        }
+        const QByteArray name = d + "/entry " + QByteArray::number(i) + ".txt";
+        if (::link(base.constData(), name.constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+static int code(Qt::Key k)
+{
+    return qwsKeyCode(k);
+}
+
+void TestLongListing::initTestCase()
+{
+    m_card = m_tree.path(QStringLiteral("mmc/mmca1"));
+    m_tree.createFile(QStringLiteral("mmc/mmca1/notes.txt"), "hi");
+    m_small = m_tree.createDir(QStringLiteral("mmc/mmca1/small"));
+    for (const char *f : {"one.jpg", "two.jpg", "three.jpg"})
+        m_tree.createFile(QStringLiteral("mmc/mmca1/small/") + QLatin1String(f));
+    m_huge = m_tree.createDir(QStringLiteral("mmc/mmca1/huge"));
+    QVERIFY(makeHugeFolder(m_huge, 300000));
+}
+
+void TestLongListing::bindKeys()
+{
+    m_tree.writeSystemTxt({
+        {"Key_Up", QString::number(code(Qt::Key_Up))},
+        {"Key_Down", QString::number(code(Qt::Key_Down))},
+        {"Key_Left", QString::number(code(Qt::Key_Left))},
+        {"Key_Right", QString::number(code(Qt::Key_Right))},
+        {"Key_Enter", QString::number(code(Qt::Key_Return))},
+        {"File", m_card},
+    });
+}
+
+void TestLongListing::init()
+{
+    bindKeys();
+    m_commands.clear();
+    // A notice or question would be a command acting on some row: answer it and count it.
+    ModalSeam::setHandler([this](const ModalRequest &r) {
+        m_commands << QStringLiteral("dialog: ") + r.text;
+        return ModalAnswer {0, QString()};
+    });
+    Shell::setRecorder([this](const QString &c) {
+        m_commands << c;
+        return false;
+    });
+}
+
+void TestLongListing::cleanup()
+{
+    Shell::setRecorder(nullptr);
+    ModalSeam::clear();
+    FolderReader::setWaitMs(50);
+}
+
+// Walks the highlight to the row of that name with the Down key and presses Enter.
+void TestLongListing::enterRow(My_Widget &w, const QString &name)
+{
+    const int row = int(w.listBox()->names().indexOf(name));
+    QVERIFY(row > 0);
+    while (w.listBox()->currentItem() != row)
+        QTest::keyClick(&w, Qt::Key_Down);
+    QTest::keyClick(&w, Qt::Key_Return);
+}
+
+void TestLongListing::windowAnswersWhileHugeFolderIsRead()
+{
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.listBox()->dirPath(), m_card);
+
+    // The event loop turns every few milliseconds while the folder is read.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    enterRow(w, QStringLiteral("huge"));
+    const qint64 blocked = clock.elapsed(); // how long the key that opened it took
+    QVERIFY(w.isReading());
+    QVERIFY(w.listBox()->reading());
+    QCOMPARE(w.listBox()->count(), 0);
+    last = clock.elapsed();
+    beat.start(5);
+    // A key meant for a row is answered (dropped) at once: there is no row to act on.
+    QElapsedTimer key;
+    key.start();
+    QTest::keyClick(&w, Qt::Key_Down);
+    QVERIFY(key.elapsed() < 250);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isReading(), 60000);
+    beat.stop();
+    // Generous bounds for a loaded machine: the window waits about 50 ms, then goes on.
+    QVERIFY2(blocked < 250, qPrintable(QString::number(blocked)));
+    QVERIFY2(longest < 250, qPrintable(QString::number(longest)));
+
+    QVERIFY(!w.listBox()->reading());
+    QCOMPARE(w.listBox()->count(), 300001);
+    QCOMPARE(w.listBox()->names().first(), QStringLiteral(".."));
+    QCOMPARE(w.listBox()->currentItem(), 0);
+    QCOMPARE(Ini::read(QStringLiteral("File")), m_huge);
+    QVERIFY(m_commands.isEmpty());
+
+    // Read again and left at once with the Left key: the parent is listed without waiting
+    // for the huge folder, whose rows never arrive.
+    w.qListBox(m_huge);
+    QVERIFY(w.isReading());
+    QElapsedTimer leaving;
+    leaving.start();
+    QTest::keyClick(&w, Qt::Key_Left);
+    QTRY_VERIFY(!w.isReading());
+    QVERIFY2(leaving.elapsed() < 1000, qPrintable(QString::number(leaving.elapsed())));
+    QTest::qWait(100);
+    QCOMPARE(w.listBox()->dirPath(), m_card);
+    QVERIFY(w.listBox()->names().contains(QStringLiteral("huge")));
+    QCOMPARE(Ini::read(QStringLiteral("File")), m_card);
+}
+
+void TestLongListing::keysDuringListingNeverActOnOldRows()
+{
+    FolderReader::setWaitMs(0); // every listing arrives later, through the event loop
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(!w.isReading());
+    const QStringList old = w.listBox()->names();
+    QCOMPARE(old, (QStringList {"..", "huge", "small", "notes.txt"}));
+
+    // Into "small"; until its rows arrive, keys and taps aimed at the card's rows (Up to
+    // "huge", Enter to open it, Down twice and Enter on "notes.txt", a tap on a row, the
+    // item menu) act on nothing.
+    enterRow(w, QStringLiteral("small"));
+    QVERIFY(w.isReading());
+    QTest::keyClick(&w, Qt::Key_Up);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Down);
+    QTest::keyClick(&w, Qt::Key_Down);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Right);
+    QTest::mouseClick(w.listBox()->viewport(), Qt::LeftButton, {},
+                      QPoint(60, w.listBox()->itemHeight() * 3 + 5));
+    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(!w.isReading());
+    QCOMPARE(w.listBox()->dirPath(), m_small);
+    QCOMPARE(w.listBox()->names(), (QStringList {"..", "one.jpg", "three.jpg", "two.jpg"}));
+    QCOMPARE(w.listBox()->currentItem(), 0);
+    QCOMPARE(Ini::read(QStringLiteral("File")), m_small);
+    QVERIFY2(m_commands.isEmpty(), qPrintable(m_commands.join('\n')));
+
+    // Once listed, keys act on the new rows.
+    QTest::keyClick(&w, Qt::Key_Down);
+    QCOMPARE(w.listBox()->currentItem(), 1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QCOMPARE(m_commands.size(), 1);
+    QCOMPARE(Ini::read(QStringLiteral("ImgFile")), m_small + QStringLiteral("/one.jpg"));
+}
+
+void TestLongListing::leavingAFolderBeingReadAbandonsIt()
+{
+    FolderReader::setWaitMs(0);
+    My_Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(!w.isReading());
+
+    // Into "small", then at once back up with Left: only the card's listing arrives.
+    enterRow(w, QStringLiteral("small"));
+    QVERIFY(w.isReading());
+    QTest::keyClick(&w, Qt::Key_Left);
+    QTRY_VERIFY(!w.isReading());
+    QTest::qWait(50); // time for an abandoned listing to arrive, were it not dropped
+    QCOMPARE(w.listBox()->dirPath(), m_card);
+    QVERIFY(w.listBox()->names().contains(QStringLiteral("notes.txt")));
+    QCOMPARE(Ini::read(QStringLiteral("File")), m_card);
+
+    // A folder chosen from the menu while another is read replaces it the same way.
+    w.qListBox(m_small);
+    w.qListBox(m_huge);
+    w.qListBox(m_card);
+    QTRY_VERIFY(!w.isReading());
+    QTest::qWait(50);
+    QCOMPARE(w.listBox()->dirPath(), m_card);
+    QCOMPARE(w.listBox()->count(), 4);
+}
+
+TARNEL_TEST_MAIN(TestLongListing)
+#include "tst_longlisting.moc"
