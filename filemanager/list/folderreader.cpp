@@ -1,5 +1,9 @@
 #include "folderreader.h"
 
+#include "settings.h"
+
+#include <QPainter>
+#include <QWidget>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -45,6 +49,8 @@ bool FolderReader::read(Job job)
         QMetaObject::invokeMethod(
             this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
+    if (waitMs == 0)
+        return false;
     std::unique_lock lock(run->mutex);
     if (!run->doneChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
                                    [&] { return run->done; }))
@@ -84,4 +90,15 @@ void FolderReader::finish(const std::shared_ptr<Run> &run)
         listing = std::move(run->result);
     }
     emit ready(listing);
+}
+
+QString FolderReader::readingText()
+{
+    return CN("Reading folder...  ");
+}
+
+void FolderReader::paintReading(QWidget *viewport, int x)
+{
+    QPainter p(viewport);
+    p.drawText(x, 19, readingText());
 }

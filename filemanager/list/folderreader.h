@@ -3,6 +3,7 @@
 #include "dirlister.h"
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 // read within that time is done when read() returns, as if it had been read in place;
 // a longer one arrives later through ready(). A new read() or abandon() drops the
 // listing under way: its result never arrives.
+class QWidget;
+
 class FolderReader : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +34,10 @@ public:
     // pressed meanwhile is answered within that time); tests set 0 to make every listing
     // arrive through ready().
     static void setWaitMs(int ms);
+
+    // The line an empty list shows while its folder is read, painted on its viewport.
+    static QString readingText();
+    static void paintReading(QWidget *viewport, int x);
 
 signals:
     void ready(const DirLister::Listing &listing);

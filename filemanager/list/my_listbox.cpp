@@ -1,7 +1,7 @@
 #include "my_listbox.h"
 
 #include "filename.h"
-#include "settings.h"
+#include "folderreader.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,18 +63,12 @@ void My_ListBox::setReading(bool on)
     viewport()->update();
 }
 
-QString My_ListBox::readingText()
-{
-    return CN("Reading folder...  ");
-}
-
 void My_ListBox::paintEvent(QPaintEvent *e)
 {
     UTIL_ListBox::paintEvent(e);
     if (!m_reading)
         return;
-    QPainter p(viewport());
-    p.drawText(32, 19, readingText());
+    FolderReader::paintReading(viewport(), 32);
 }
 
 void My_ListBox::mousePressEvent(QMouseEvent *e)

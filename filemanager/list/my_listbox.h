@@ -43,7 +43,6 @@ public:
     // While on, the empty list shows a line saying that the folder is being read.
     void setReading(bool on);
     bool reading() const { return m_reading; }
-    static QString readingText();
 
     // The timer started on a press and stopped on the release (long press).
     void setPressTimer(QTimer *timer) { m_pressTimer = timer; }

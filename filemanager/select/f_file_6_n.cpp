@@ -2,6 +2,7 @@
 
 #include "dirlister.h"
 #include "fmy_listbox.h"
+#include "folderreader.h"
 #include "pathparts.h"
 #include "qpopupmenu.h"
 #include "settings.h"
@@ -22,6 +23,8 @@ F_File_6_N::F_File_6_N(QWidget *parent, const QString &title, const QString &pat
     m_list->setFrameStyle(0);
     m_list->resize(width(), height());
     m_list->show();
+    m_reader = new FolderReader(this);
+    connect(m_reader, &FolderReader::ready, this, &F_File_6_N::showListing);
     FqListBox(path);
 
     m_check = new QCheckBox(this);
@@ -64,12 +67,34 @@ void F_File_6_N::FqListBox(const QString &name)
     // cleanPath works on the text alone, so a name that is not UTF-8 keeps its bytes.
     m_dir = QDir::cleanPath(folder);
     m_list->clear();
-    DirLister::Listing rows;
-    if (m_dir != QLatin1String("/"))
-        rows = DirLister::rows(m_dir, sort, hidden, false);
+    m_list->Idir(m_dir);
+    if (m_dir == QLatin1String("/")) {
+        m_reader->abandon();
+        showListing({});
+        return;
+    }
+    // A folder that takes long is read off this thread; ticks, Enter and the menu act on
+    // the rows there are, none until it is read.
+    const QString dir = m_dir;
+    if (m_reader->read([dir, sort, hidden](const std::atomic<bool> &stop) {
+            return DirLister::rows(dir, sort, hidden, false, &stop);
+        }))
+        showListing(m_reader->takeResult());
+    else
+        m_list->setReading(true);
+}
+
+void F_File_6_N::showListing(const DirLister::Listing &rows)
+{
+    m_list->setReading(false);
     m_list->stext(rows.names, rows.dirs);
     m_list->Idir(m_dir);
     m_list->setCurrentItem(0);
+}
+
+bool F_File_6_N::isReading() const
+{
+    return m_reader->busy();
 }
 
 void F_File_6_N::tfcheck()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dirlister.h"
 #include "zmainwidget.h"
 
 #include <QString>
@@ -13,6 +14,8 @@ class UTIL_CST;
 // The multi-select window: the entries of one folder with check boxes. The user ticks rows
 // and confirms; the window hands back the ticked entries' full paths with the operation it
 // was given (1 copy, 2 move, 3 delete), which it never looks at itself.
+class FolderReader;
+
 class F_File_6_N : public ZMainWidget {
     Q_OBJECT
 public:
@@ -31,8 +34,12 @@ public slots:
     void Open(); // toggles the current row
     void WFile(); // confirms: closes the window and reports the ticked paths
 
+    // True while a folder that takes long is being read off the window's thread.
+    bool isReading() const;
+
 private:
     void FqListBox(const QString &name);
+    void showListing(const DirLister::Listing &rows);
 
     QString m_dir; // the listed folder's absolute path
     int idSelOne = -1, idSelAll = -1, idUnSel = -1;
@@ -41,5 +48,6 @@ private:
     UTIL_CST *m_cst = nullptr;
     QPopupMenu *m_menu = nullptr;
     FMy_ListBox *m_list = nullptr;
+    FolderReader *m_reader = nullptr;
     QString m_path; // the caller's folder, ending in "/"
 };

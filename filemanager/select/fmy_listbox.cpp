@@ -1,6 +1,7 @@
 #include "fmy_listbox.h"
 
 #include "filename.h"
+#include "folderreader.h"
 
 #include <QPainter>
 
@@ -107,4 +108,19 @@ void FMy_ListBox::paintCell(QPainter *p, int r, int column)
     p->drawPixmap(25, 0, isDirRow(r) ? Dico(name) : Wico(name));
     p->drawPixmap(5, 3, m_icons.box(itemChecked(r)));
     drawRowText(p, 58, 19, FileName::display(name));
+}
+
+void FMy_ListBox::setReading(bool on)
+{
+    if (m_reading == on)
+        return;
+    m_reading = on;
+    viewport()->update();
+}
+
+void FMy_ListBox::paintEvent(QPaintEvent *e)
+{
+    UTIL_ListBox::paintEvent(e);
+    if (m_reading)
+        FolderReader::paintReading(viewport(), 58);
 }

@@ -49,10 +49,15 @@ public slots:
     QPixmap Wico(const QString &name) const;
     QPixmap Dico(QString name) const;
 
+    // While on, the empty list shows a line saying that the folder is being read.
+    void setReading(bool on);
+    bool reading() const { return m_reading; }
+
 protected:
     // A new unticked row at the end; lists of other row classes make their own.
     virtual FMy_ListBoxItem *newRow();
     void paintCell(QPainter *p, int row, int column) override;
+    void paintEvent(QPaintEvent *e) override;
     bool isDirRow(int row) const { return m_rows.isDir(row, m_dir); }
     const TypeIcons &icons() const { return m_icons; }
 
@@ -62,4 +67,5 @@ private:
     TypeIcons m_icons;
     ListRows m_rows;
     QString m_dir;
+    bool m_reading = false;
 };

@@ -1,15 +1,21 @@
+#include "f_file_6_n.h"
+#include "fmy_listbox.h"
 #include "folderreader.h"
 #include "modalseam.h"
 #include "my_listbox.h"
 #include "my_widget.h"
 #include "phonetree.h"
 #include "qwsevent.h"
+#include "selecttestutil.h"
 #include "settings.h"
 #include "shell.h"
 #include "tarneltest.h"
+#include "util_cst.h"
+#include "zpushbutton.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +32,7 @@ private slots:
     void windowAnswersWhileHugeFolderIsRead();
     void keysDuringListingNeverActOnOldRows();
     void leavingAFolderBeingReadAbandonsIt();
+    void multiSelectTicksOnlyRowsOfItsListing();
 
 private:
     void bindKeys();
@@ -237,6 +244,40 @@ void TestLongListing::leavingAFolderBeingReadAbandonsIt()
     QTest::qWait(50);
     QCOMPARE(w.listBox()->dirPath(), m_card);
     QCOMPARE(w.listBox()->count(), 4);
+}
+
+// The multi-select window lists the same way: Enter and the menu before its rows arrive
+// tick nothing, and a window closed while its folder is read goes without waiting for it.
+void TestLongListing::multiSelectTicksOnlyRowsOfItsListing()
+{
+    F_File_6_N win(nullptr, QStringLiteral("Copy file"), m_huge, 1);
+    QSignalSpy reported(&win, &F_File_6_N::onNeedGUI);
+    QVERIFY(win.isReading());
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    QVERIFY(win.listBox()->reading());
+    QTest::keyClick(win.listBox(), Qt::Key_Return);
+    QVERIFY(SelectTest::chooseFromKey(win.findChild<UTIL_CST *>()->getLeftBtn(),
+                                      QStringLiteral(" Sel 1 ")));
+    QVERIFY2(win.isReading(), "the folder was read before the menu was used");
+    QTRY_VERIFY_WITH_TIMEOUT(!win.isReading(), 60000);
+    QVERIFY(!win.listBox()->reading());
+    QCOMPARE(win.listBox()->count(), 300000);
+    QVERIFY(!SelectTest::ticks(win).contains(QLatin1Char('x')));
+    QCOMPARE(win.listBox()->currentItem(), 0);
+    QTest::keyClick(win.listBox(), Qt::Key_Return);
+    QTest::mouseClick(win.findChild<UTIL_CST *>()->getMidBtn(), Qt::LeftButton);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().first().toStringList(),
+             QStringList {m_huge + QStringLiteral("/entry 0.txt")});
+
+    QElapsedTimer closing;
+    closing.start();
+    {
+        F_File_6_N again(nullptr, QStringLiteral("Copy file"), m_huge, 1);
+        QVERIFY(again.isReading());
+    }
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
 }
 
 TARNEL_TEST_MAIN(TestLongListing)
