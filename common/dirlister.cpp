@@ -191,6 +191,7 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     Listing out;
+    out.readable = false;
     const int fd = ::open(FileName::encode(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return out;
@@ -199,6 +200,7 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
         ::close(fd);
         return out;
     }
+    out.readable = true;
     const int dirFd = dirfd(d);
 
     // This thread reads the folder share by share; once a few shares are read, helper
@@ -282,7 +284,7 @@ DirLister::Listing DirLister::entries(const QString &dir, Sort sort, bool hidden
     return out;
 }
 
-QStringList DirLister::subfolders(const QString &dir, bool *readable)
+QStringList DirLister::subfolders(const QString &dir, bool *readable, const std::atomic<bool> *stop)
 {
     QStringList names;
     DIR *d = ::opendir(FileName::encode(dir).constData());
@@ -300,6 +302,10 @@ QStringList DirLister::subfolders(const QString &dir, bool *readable)
         }
         if (isDir)
             names.append(FileName::decode(n));
+        if (stop && names.size() % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
+            ::closedir(d);
+            return {};
+        }
     }
     ::closedir(d);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

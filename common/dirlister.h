@@ -27,6 +27,7 @@ public:
     struct Listing {
         QStringList names;
         QList<bool> dirs;
+        bool readable = true; // false when the folder could not be opened
     };
 
     // The folder's entries without "." and "..": folders first, then by the sort key
@@ -41,7 +42,8 @@ public:
     // The folders in dir for the folder picker: hidden ones included, links left out,
     // sorted by name ignoring case (names differing only in case in code-unit order).
     // *readable tells whether dir could be listed at all.
-    static QStringList subfolders(const QString &dir, bool *readable);
+    static QStringList subfolders(const QString &dir, bool *readable,
+                                  const std::atomic<bool> *stop = nullptr);
 
     // The rows of the file lists: ".." first (except at "/", or when parentRow is false),
     // then entryList without "diskb".

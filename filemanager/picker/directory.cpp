@@ -3,6 +3,7 @@
 #include "directoryview.h"
 #include "dirlister.h"
 #include "filename.h"
+#include "folderreader.h"
 #include "fs.h"
 #include "settings.h"
 
@@ -87,31 +88,22 @@ void Directory::setOpen(bool open)
         setPixmap(open ? folderOpen : folderClosed);
 
     DirectoryView *tree = view();
+    if (!open && tree && tree->m_pending == this)
+        tree->abandonPending();
     if (open && childCount() == 0) {
-        bool readable = false;
-        const QStringList names = DirLister::subfolders(fullName(), &readable);
-        m_readable = readable ? Yes : No;
-        if (!readable) {
-            m_expandable = false;
-            setPixmap(folderLocked);
-            // The view may already show it open (a click on its mark): close it again.
-            if (tree && isExpanded()) {
-                tree->m_itemBusy = true;
-                setExpanded(false);
-                tree->m_itemBusy = false;
-            }
-            return;
+        if (tree && tree->m_pending == this)
+            return; // being read: it opens when its subfolders arrive
+        DirLister::Listing listing;
+        if (tree) {
+            if (!tree->readNow(this, &listing))
+                return;
+        } else {
+            bool readable = false;
+            listing.names = DirLister::subfolders(fullName(), &readable);
+            listing.readable = readable;
         }
-        // One insertion for the whole level: the view takes thousands of folders at once.
-        QList<QTreeWidgetItem *> children;
-        children.reserve(names.size());
-        for (const QString &name : names)
-            children.append(new Directory(this, name, false));
-        if (tree)
-            tree->setUpdatesEnabled(false);
-        addChildren(children);
-        if (tree)
-            tree->setUpdatesEnabled(true);
+        if (!takeChildren(listing))
+            return;
     }
     if (tree) {
         tree->m_itemBusy = true;
@@ -120,12 +112,46 @@ void Directory::setOpen(bool open)
     }
 }
 
+bool Directory::takeChildren(const DirLister::Listing &listing)
+{
+    DirectoryView *tree = view();
+    m_readable = listing.readable ? Yes : No;
+    if (!listing.readable) {
+        m_expandable = false;
+        setPixmap(folderLocked);
+        // The view may already show it open (a click on its mark): close it again.
+        if (tree && isExpanded()) {
+            tree->m_itemBusy = true;
+            setExpanded(false);
+            tree->m_itemBusy = false;
+        }
+        return false;
+    }
+    // One insertion for the whole level: the view takes thousands of folders at once.
+    QList<QTreeWidgetItem *> children;
+    children.reserve(listing.names.size());
+    for (const QString &name : listing.names)
+        children.append(new Directory(this, name, false));
+    if (tree)
+        tree->setUpdatesEnabled(false);
+    addChildren(children);
+    if (tree)
+        tree->setUpdatesEnabled(true);
+    return true;
+}
+
 QVariant Directory::data(int column, int role) const
 {
     // text(0) is the folder's exact name, which paths are built from; shown is its readable
     // form.
-    if (role == Qt::DisplayRole)
-        return column == 0 ? FileName::display(text(0)) : text(column);
+    if (role == Qt::DisplayRole) {
+        if (column != 0)
+            return text(column);
+        const DirectoryView *tree = view();
+        if (tree && tree->m_pending == this) // its subfolders are being read
+            return FileName::display(text(0)) + QStringLiteral("  ") + FolderReader::readingText();
+        return FileName::display(text(0));
+    }
     if (role == Qt::DecorationRole) {
         const QPixmap *p = pixmap(column);
         return p ? QVariant(*p) : QVariant();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dirlister.h"
+
 #include <QString>
 #include <QTreeWidgetItem>
 
@@ -27,7 +29,11 @@ public:
     QVariant data(int column, int role) const override;
 
 private:
+    friend class DirectoryView;
     Directory(Directory *parent, const QString &name, bool attach);
+    // Makes the children from a listing of the folder; false (and the item locked, closed
+    // and without its expand mark) when the folder could not be read.
+    bool takeChildren(const DirLister::Listing &listing);
     DirectoryView *view() const;
 
     QString m_file; // the folder's own name; the drive path for a top item

@@ -1,6 +1,7 @@
 #include "directoryview.h"
 
 #include "directory.h"
+#include "folderreader.h"
 #include "res_icon_reader.h"
 
 #include <QHeaderView>
@@ -42,6 +43,64 @@ DirectoryView::DirectoryView(QWidget *parent, const char *name, bool foldersOnly
             [this](QTreeWidgetItem *item) { emit doubleClicked(item); });
     connect(this, &DirectoryView::doubleClicked, this, &DirectoryView::slotFolderSelected);
     connect(this, &DirectoryView::returnPressed, this, &DirectoryView::slotFolderSelected);
+    m_reader = new FolderReader(this);
+    connect(m_reader, &FolderReader::ready, this, &DirectoryView::subfoldersRead);
+}
+
+DirectoryView::~DirectoryView()
+{
+    m_pending = nullptr;
+    m_reader->abandon();
+}
+
+bool DirectoryView::readNow(Directory *item, DirLister::Listing *listing)
+{
+    abandonPending();
+    const QString dir = item->fullName();
+    if (m_reader->read([dir](const std::atomic<bool> &stop) {
+            DirLister::Listing l;
+            bool readable = false;
+            l.names = DirLister::subfolders(dir, &readable, &stop);
+            l.readable = readable;
+            return l;
+        })) {
+        *listing = m_reader->takeResult();
+        return true;
+    }
+    m_pending = item;
+    item->emitDataChanged(); // shows that it is being read
+    return false;
+}
+
+void DirectoryView::abandonPending()
+{
+    m_reader->abandon();
+    m_walkRest.clear();
+    if (Directory *item = std::exchange(m_pending, nullptr)) {
+        // Closed again, unread: opening it later reads it anew.
+        m_itemBusy = true;
+        item->setExpanded(false);
+        m_itemBusy = false;
+        item->setPixmap(item->m_readable == Directory::No ? folderLocked : folderClosed);
+    }
+}
+
+void DirectoryView::subfoldersRead(const DirLister::Listing &listing)
+{
+    Directory *item = std::exchange(m_pending, nullptr);
+    if (!item)
+        return;
+    const QStringList rest = std::exchange(m_walkRest, {});
+    if (!item->takeChildren(listing)) {
+        item->emitDataChanged();
+        return;
+    }
+    item->emitDataChanged();
+    m_itemBusy = true;
+    item->setExpanded(true);
+    m_itemBusy = false;
+    if (!rest.isEmpty())
+        walk(item, rest);
 }
 
 // The folder's exact name: QTreeWidgetItem::text() gives the shown form (FileName::display).
@@ -72,6 +131,7 @@ void DirectoryView::setDir(const QString &path)
     for (; *it; ++it)
         static_cast<Directory *>(*it)->setOpen(false);
 
+    abandonPending();
     // Each piece is looked for among the children of the item of the piece before, so that a
     // missing piece never matches a folder of that name elsewhere in the tree; the walk stops
     // at the deepest folder found.
@@ -79,9 +139,20 @@ void DirectoryView::setDir(const QString &path)
     QTreeWidgetItem *item = topLevelItem(0);
     if (item && !pieces.isEmpty())
         static_cast<Directory *>(item)->setOpen(true);
-    for (const QString &piece : pieces) {
+    walk(item, pieces);
+}
+
+void DirectoryView::walk(QTreeWidgetItem *item, QStringList pieces)
+{
+    while (item && !pieces.isEmpty()) {
+        if (item == m_pending) {
+            // A folder that takes long: the walk goes on when its subfolders arrive.
+            m_walkRest = pieces;
+            break;
+        }
+        const QString piece = pieces.takeFirst();
         QTreeWidgetItem *found = nullptr;
-        for (int i = 0; item && i < item->childCount() && !found; ++i)
+        for (int i = 0; i < item->childCount() && !found; ++i)
             if (nameOf(item->child(i)) == piece)
                 found = item->child(i);
         if (!found)

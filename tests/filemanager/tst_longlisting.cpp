@@ -1,3 +1,5 @@
+#include "directory.h"
+#include "directoryview.h"
 #include "f_file_6_n.h"
 #include "fmy_listbox.h"
 #include "folderreader.h"
@@ -33,6 +35,7 @@ private slots:
     void keysDuringListingNeverActOnOldRows();
     void leavingAFolderBeingReadAbandonsIt();
     void multiSelectTicksOnlyRowsOfItsListing();
+    void pickerOpensAlongAPathAsFoldersArrive();
 
 private:
     void bindKeys();
@@ -278,6 +281,44 @@ void TestLongListing::multiSelectTicksOnlyRowsOfItsListing()
         QVERIFY(again.isReading());
     }
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+}
+
+// The folder picker reads a folder that takes long the same way: the item says it is being
+// read, setDir goes on down the path when the subfolders arrive, and a new setDir abandons
+// the walk under way.
+void TestLongListing::pickerOpensAlongAPathAsFoldersArrive()
+{
+    DirectoryView view(nullptr, "DirectoryView", true);
+    view.setColumnCount(1);
+    auto *top = new Directory(&view, QStringLiteral("/"));
+    top->setOpen(true);
+    view.resize(220, 240);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    FolderReader::setWaitMs(0); // every folder arrives later, through the event loop
+    view.setDir(m_small);
+    QVERIFY(view.isReading());
+    QTreeWidgetItem *reading = view.currentItem();
+    QVERIFY(reading);
+    QVERIFY(reading->data(0, Qt::DisplayRole).toString().contains(FolderReader::readingText()));
+    QTRY_VERIFY(!view.isReading());
+    QVERIFY(view.currentItem());
+    QCOMPARE(view.fullPath(view.currentItem()), m_small);
+    QVERIFY(!reading->data(0, Qt::DisplayRole).toString().contains(FolderReader::readingText()));
+
+    // To the huge folder, never opened yet, then at once back to the top: its listing is
+    // dropped and it stays closed.
+    view.setDir(m_huge);
+    QVERIFY(view.isReading());
+    QTreeWidgetItem *left = view.currentItem();
+    view.setDir(QStringLiteral("/"));
+    QVERIFY(!view.isReading());
+    QTest::qWait(50); // time for the abandoned folders to arrive, were they not dropped
+    QCOMPARE(view.currentItem(), top);
+    QCOMPARE(view.fullPath(left), m_huge);
+    QVERIFY(!left->isExpanded());
+    QVERIFY(!left->data(0, Qt::DisplayRole).toString().contains(FolderReader::readingText()));
 }
 
 TARNEL_TEST_MAIN(TestLongListing)
