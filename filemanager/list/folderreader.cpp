@@ -97,8 +97,18 @@ QString FolderReader::readingText()
     return CN("Reading folder...  ");
 }
 
-void FolderReader::paintReading(QWidget *viewport, int x)
+void ReadingLine::set(QWidget *viewport, bool on)
 {
+    if (m_on == on)
+        return;
+    m_on = on;
+    viewport->update();
+}
+
+void ReadingLine::paint(QWidget *viewport) const
+{
+    if (!m_on)
+        return;
     QPainter p(viewport);
-    p.drawText(x, 19, readingText());
+    p.drawText(m_x, 19, FolderReader::readingText());
 }

@@ -35,9 +35,8 @@ public:
     // arrive through ready().
     static void setWaitMs(int ms);
 
-    // The line an empty list shows while its folder is read, painted on its viewport.
+    // The line an empty list shows while its folder is read.
     static QString readingText();
-    static void paintReading(QWidget *viewport, int x);
 
 signals:
     void ready(const DirLister::Listing &listing);
@@ -49,4 +48,17 @@ private:
     std::shared_ptr<Run> m_run;
     std::thread m_thread;
     DirLister::Listing m_result;
+};
+
+// The reading line of a list, painted at x on the list's viewport while it is on.
+class ReadingLine {
+public:
+    explicit ReadingLine(int x) : m_x(x) { }
+    bool on() const { return m_on; }
+    void set(QWidget *viewport, bool on); // repaints when it changes
+    void paint(QWidget *viewport) const;
+
+private:
+    int m_x;
+    bool m_on = false;
 };

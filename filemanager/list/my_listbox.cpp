@@ -55,20 +55,10 @@ void My_ListBox::paintCell(QPainter *p, int row, int column)
     drawRowText(p, 32, 19, FileName::display(name));
 }
 
-void My_ListBox::setReading(bool on)
-{
-    if (m_reading == on)
-        return;
-    m_reading = on;
-    viewport()->update();
-}
-
 void My_ListBox::paintEvent(QPaintEvent *e)
 {
     UTIL_ListBox::paintEvent(e);
-    if (!m_reading)
-        return;
-    FolderReader::paintReading(viewport(), 32);
+    m_readingLine.paint(viewport());
 }
 
 void My_ListBox::mousePressEvent(QMouseEvent *e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folderreader.h"
 #include "listrows.h"
 #include "typeicons.h"
 #include "util_listbox.h"
@@ -41,8 +42,8 @@ public:
     const QString &dirPath() const { return m_dir; }
 
     // While on, the empty list shows a line saying that the folder is being read.
-    void setReading(bool on);
-    bool reading() const { return m_reading; }
+    void setReading(bool on) { m_readingLine.set(viewport(), on); }
+    bool reading() const { return m_readingLine.on(); }
 
     // The timer started on a press and stopped on the release (long press).
     void setPressTimer(QTimer *timer) { m_pressTimer = timer; }
@@ -62,5 +63,5 @@ private:
     ListRows m_rows;
     QString m_dir;
     QTimer *m_pressTimer = nullptr;
-    bool m_reading = false;
+    ReadingLine m_readingLine {32};
 };

@@ -110,17 +110,8 @@ void FMy_ListBox::paintCell(QPainter *p, int r, int column)
     drawRowText(p, 58, 19, FileName::display(name));
 }
 
-void FMy_ListBox::setReading(bool on)
-{
-    if (m_reading == on)
-        return;
-    m_reading = on;
-    viewport()->update();
-}
-
 void FMy_ListBox::paintEvent(QPaintEvent *e)
 {
     UTIL_ListBox::paintEvent(e);
-    if (m_reading)
-        FolderReader::paintReading(viewport(), 58);
+    m_readingLine.paint(viewport());
 }

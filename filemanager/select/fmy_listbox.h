@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folderreader.h"
 #include "listrows.h"
 #include "typeicons.h"
 #include "util_listbox.h"
@@ -50,8 +51,8 @@ public slots:
     QPixmap Dico(QString name) const;
 
     // While on, the empty list shows a line saying that the folder is being read.
-    void setReading(bool on);
-    bool reading() const { return m_reading; }
+    void setReading(bool on) { m_readingLine.set(viewport(), on); }
+    bool reading() const { return m_readingLine.on(); }
 
 protected:
     // A new unticked row at the end; lists of other row classes make their own.
@@ -67,5 +68,5 @@ private:
     TypeIcons m_icons;
     ListRows m_rows;
     QString m_dir;
-    bool m_reading = false;
+    ReadingLine m_readingLine {58};
 };
