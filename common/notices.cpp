@@ -19,16 +19,22 @@ bool ask(QWidget *parent, const QString &question)
 }
 
 bool Fcmd(QWidget *parent, const QString &question, const QString &command, const QString &doneText,
-          const char *noticeIcon, const Check &check)
+          const char *noticeIcon, const Check &check, const Busy &busy)
 {
     if (!ask(parent, question))
         return false;
-    return reportResult(parent, Shell::run(command), doneText, noticeIcon, check);
+    Busy shown = busy;
+    if (shown.what.isEmpty())
+        shown.what = CN("Working");
+    return reportResult(parent, Foreground::run(parent, command, shown, noticeIcon), doneText,
+                        noticeIcon, check);
 }
 
 bool reportResult(QWidget *parent, const Shell::Result &result, const QString &doneText,
                   const char *noticeIcon, const Check &check)
 {
+    if (result.stopped)
+        return false;
     if (!result.ok()) {
         showDialog(parent, failureText(result), noticeIcon);
         return false;

@@ -229,15 +229,36 @@ Job::~Job()
     if (m_pid <= 0)
         return;
     // Nobody waits for finished any more; the command must not outlive its job.
+    terminate();
+    closePipes();
+}
+
+int Job::terminate()
+{
     signalGroup(SIGTERM);
+    // A stopped process acts on SIGTERM only once it runs again.
     signalGroup(SIGCONT);
     int code = -1;
-    for (int waited = 0; waited < GraceMs && !tryWait(pid_t(m_pid), &code); waited += 10)
-        ::usleep(10 * 1000);
+    bool ended = false;
+    for (int waited = 0; waited < GraceMs && !(ended = tryWait(pid_t(m_pid), &code)); waited += 5)
+        ::usleep(5 * 1000);
+    // Whatever the shell started and left behind goes with it.
     signalGroup(SIGKILL);
-    if (!tryWait(pid_t(m_pid), &code))
-        waitFor(pid_t(m_pid));
-    closePipes();
+    return ended ? code : waitFor(pid_t(m_pid));
+}
+
+void Job::stopNow()
+{
+    if (m_pending) {
+        stop();
+        m_pending = false;
+        emit finished(m_pendingResult);
+        return;
+    }
+    if (m_pid <= 0)
+        return;
+    m_stopping = true;
+    end(terminate());
 }
 
 bool Job::start(const QString &command)
@@ -247,6 +268,7 @@ bool Job::start(const QString &command)
     m_output.clear();
     m_errors.clear();
     m_stopping = false;
+    m_eof[0] = m_eof[1] = false;
     if (recorder() && !recorder()(command)) {
         // Not run: it counts as succeeded, like Shell::run, and still finishes later.
         finishLater(Result {true, 0, QString()});
@@ -283,6 +305,7 @@ void Job::stop()
 {
     if (m_pending) {
         m_pendingResult.exitCode = -1; // as a stopped command
+        m_pendingResult.stopped = true;
         return;
     }
     if (m_pid <= 0 || m_stopping)
@@ -301,6 +324,8 @@ void Job::finishLater(const Result &result)
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (!m_pending)
+                return; // stopNow has reported it
             m_pending = false;
             emit finished(m_pendingResult);
         },
@@ -315,33 +340,54 @@ void Job::signalGroup(int signal) const
 
 void Job::readAvailable()
 {
-    char buffer[4096];
-    const std::pair<int, QByteArray *> streams[] = {{m_outFd, &m_output}, {m_errFd, &m_errors}};
-    for (const auto &[fd, sink] : streams) {
-        if (fd < 0)
+    char buffer[16384];
+    const int fds[2] = {m_outFd, m_errFd};
+    for (int i = 0; i < 2; ++i) {
+        const int fd = fds[i];
+        if (fd < 0 || m_eof[i])
             continue;
+        QByteArray *sink = i == 0 ? &m_output : &m_errors;
         ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            sink->append(buffer, n);
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            if (i == 1 || m_keepOutput)
+                sink->append(buffer, n);
+        }
         if (n == 0) {
             // End of the stream: its notifier would fire for ever.
+            m_eof[i] = true;
             for (auto *notifier : findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
                 if (notifier->socket() == fd)
                     notifier->setEnabled(false);
             }
         }
     }
+    // Both streams closed: the shell has ended or is about to; a short command need not
+    // wait for the next poll.
+    if (m_eof[0] && m_eof[1] && !m_ending)
+        poll();
 }
 
 void Job::poll()
 {
+    if (m_pid <= 0 || m_ending)
+        return;
+    // Seen ended before it is waited for, so that its /proc entries can still be read.
+    siginfo_t info {};
+    int r;
+    do {
+        r = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0 && info.si_pid == 0)
+        return;
+    emit exited();
     int code = -1;
-    if (m_pid > 0 && tryWait(pid_t(m_pid), &code))
+    if (tryWait(pid_t(m_pid), &code))
         end(code);
 }
 
 void Job::end(int exitCode)
 {
+    m_ending = true;
     m_poll->stop();
     m_kill->stop();
     // What the shell wrote before it ended is in the pipes; a program it left running may
@@ -351,9 +397,11 @@ void Job::end(int exitCode)
         signalGroup(SIGKILL); // whatever the stopped command had started
     m_pid = 0;
     closePipes();
+    m_ending = false;
     Result result;
     result.started = true;
     result.exitCode = m_stopping ? -1 : exitCode;
+    result.stopped = m_stopping;
     passOnErrors(m_errors, &result);
     emit finished(result);
 }

@@ -21,7 +21,8 @@ struct Result {
     bool started = false; // the shell itself could be started
     int exitCode = -1; // the command's exit status (-1 when it did not exit normally)
     QString firstErrorLine; // first non-empty line the command wrote to its error stream
-    bool ok() const { return started && exitCode == 0; }
+    bool stopped = false; // ended by Job::stop (the user's Cancel), not on its own
+    bool ok() const { return started && exitCode == 0 && !stopped; }
 };
 
 // Runs command through /bin/sh and waits for it; the shell gets the command's exact bytes
@@ -57,18 +58,28 @@ public:
     qint64 processId() const { return m_pid; }
     // What the command wrote to its output so far.
     QByteArray output() const { return m_output; }
+    // Whether the output is kept (the default) or read and dropped, for a command whose
+    // output nobody reads (a verbose tar would otherwise fill memory with its file list).
+    void setKeepOutput(bool keep) { m_keepOutput = keep; }
 
     // Ends the command and everything it started: SIGTERM to its process group, SIGKILL
-    // after the grace. finished follows, with the exit code -1.
+    // after the grace. finished follows, with the exit code -1 and stopped set.
     void stop();
+    // The same without the event loop (which may be ending): returns once the command is
+    // gone, at most the grace later; finished has been emitted by then.
+    void stopNow();
 
 signals:
+    // The shell has ended and is not yet waited for: its /proc entries still show what it
+    // did, together with everything it waited for.
+    void exited();
     void finished(const Shell::Result &result);
 
 private:
     void readAvailable();
     void poll();
     void end(int exitCode);
+    int terminate(); // SIGTERM, the grace, SIGKILL; the shell's exit code once waited for
     void signalGroup(int signal) const;
     void finishLater(const Result &result); // for a command that never ran
     void closePipes();
@@ -77,6 +88,9 @@ private:
     bool m_pending = false; // a finished queued for a command that never ran
     Result m_pendingResult;
     bool m_stopping = false;
+    bool m_ending = false;
+    bool m_keepOutput = true;
+    bool m_eof[2] = {false, false};
     int m_outFd = -1;
     int m_errFd = -1;
     QByteArray m_output;

@@ -1,5 +1,6 @@
 #include "zapplication.h"
 
+#include "inputhold.h"
 #include "qwsevent.h"
 #include "zbasedialog.h"
 #include "zmainwidget.h"
@@ -98,6 +99,9 @@ QPushButton *ZApplication::softKeyButton(QWidget *window, int qtKey)
 // inside it), so each key press and release is looked at here exactly once.
 bool ZApplication::notify(QObject *receiver, QEvent *event)
 {
+    // While a command runs, input reaches only its notice (InputHold).
+    if (InputHold::drops(receiver, event))
+        return true;
     const auto type = event->type();
     if (m_exitAtFirstFrame && type == QEvent::Expose && receiver->isWindowType()) {
         // A widget window paints and flushes its whole frame while it handles the expose.

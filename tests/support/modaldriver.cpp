@@ -38,6 +38,9 @@ void ModalDriver::poll()
     QWidget *dialog = QApplication::activeModalWidget();
     if (!dialog || dialog == m_current || m_actions.isEmpty() || !dialog->isVisible())
         return;
+    // The busy notice of a slow command asks nothing; the dialogs after it are the script's.
+    if (dialog->objectName() == QLatin1String("BusyNotice"))
+        return;
     m_current = dialog;
     ++m_handled;
     if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("ZMessageBox_text"))) {

@@ -9,10 +9,10 @@
 
 class QWidget;
 
-// Drives real modal dialogs while their exec() runs: each new active modal widget is handed
-// to the next action, in order (the action presses a real button, types, looks around).
-// Message texts of message boxes are kept in shownTexts, and whether each was shown as rich
-// text in shownRich.
+// Drives real modal dialogs while their exec() runs: each new active modal widget (but the
+// busy notice of a slow command) is handed to the next action, in order (the action presses a real
+// button, types, looks around). Message texts of message boxes are kept in shownTexts, and whether
+// each was shown as rich text in shownRich.
 class ModalDriver : public QObject {
 public:
     using Action = std::function<void(QWidget *dialog)>;
