@@ -10,6 +10,7 @@
 #include "filename.h"
 #include "filewidget_w.h"
 #include "folderreader.h"
+#include "foreground.h"
 #include "fs.h"
 #include "launcher.h"
 #include "my_listbox.h"
@@ -137,6 +138,14 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
 }
 
 My_Widget::~My_Widget() = default;
+
+void My_Widget::closeEvent(QCloseEvent *e)
+{
+    // Closing ends the program: a command that still runs is stopped, and says nothing more.
+    if (Foreground *wait = Foreground::running())
+        wait->stop(true);
+    ZMainWidget::closeEvent(e);
+}
 
 void My_Widget::buildMenus()
 {
@@ -627,7 +636,9 @@ void My_Widget::sellSelectY(int position)
         command += QStringLiteral(" -d ") + Shell::word(name);
     if (!Launcher(this).canStart(command))
         return;
-    Fcmd(CN("You want  [") + label + CN(" "), command, CN("[") + label + CN("]All done!  "));
+    Notices::Fcmd(this, CN("You want  [") + label + CN(" "), command,
+                  CN("[") + label + CN("]All done!  "), Notices::Exclamatory, {},
+                  {CN("Running"), label});
 }
 
 void My_Widget::openWith(const QString &path)

@@ -79,6 +79,9 @@ public slots:
     void isOpen();
     void Open();
 
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     void buildMenus();
     void fillExtras();

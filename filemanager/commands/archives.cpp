@@ -28,11 +28,14 @@ QString tarMember(const QString &relative)
 // tar writes the archive under a temporary name beside it, and that takes the archive's
 // name only once complete: a failed pack leaves no new (empty) archive, and an old one that
 // was to be replaced stays as it was. before and after are the words around the archive.
-QString packCommand(const QString &before, const QString &archive, const QString &after)
+// *tempPath is the temporary name.
+QString packCommand(const QString &before, const QString &archive, const QString &after,
+                    QString *tempPath)
 {
     const QString folder = PathParts::parent(archive);
-    const QString temp = Shell::word(EntryTransfer::temporaryPath(
-        folder.isEmpty() ? QStringLiteral("/") : folder, PathParts::last(archive), "new"));
+    *tempPath = EntryTransfer::temporaryPath(folder.isEmpty() ? QStringLiteral("/") : folder,
+                                             PathParts::last(archive), "new");
+    const QString temp = Shell::word(*tempPath);
     return before + QLatin1Char(' ') + temp + QLatin1Char(' ') + after
         + QStringLiteral(" && /bin/mv -f -T ") + temp + QLatin1Char(' ') + Shell::word(archive)
         + QStringLiteral(" || { /bin/rm -f ") + temp + QStringLiteral("; false; }");
@@ -54,16 +57,47 @@ QString withPlainRarName(const QString &archive, const std::function<QString(QSt
         + QStringLiteral("; [ $s -eq 0 ]; }");
 }
 
-// The notice when an archive would write outside dest; a null string when it would not.
-QString escapeNotice(ArchiveMembers::Kind kind, const QString &archive, const QString &dest)
+// Packs with command while the windows stay alive; a stopped pack leaves no temporary
+// archive behind.
+Shell::Result runPack(QWidget *parent, const char *noticeIcon, const QString &command,
+                      const QString &temp, const QString &path, const QString &member)
+{
+    const Shell::Result result = Foreground::run(
+        parent, command, {CN("Packing"), member, Progress::packing(path, member)}, noticeIcon);
+    if (result.stopped && result.started)
+        Shell::run(QStringLiteral("/bin/rm -f ") + Shell::word(temp));
+    return result;
+}
+
+// The busy notice of unpacking archive. A tar archive is read twice, to list it and to unpack
+// it: the listing fills the first half of the bar (pass 0), the unpacking the second
+// (pass 1). Other archives are listed from their index, which takes no bar (pass -1), and
+// unpacking fills the whole bar (pass 2).
+Busy unpacking(const QString &archive, int pass)
+{
+    Busy busy {CN("Unpacking"), PathParts::last(archive), Progress::unpacking(archive)};
+    if (pass == -1)
+        busy.progress = Progress();
+    else if (pass == 0)
+        busy.progress = busy.progress.within(0, 50);
+    else if (pass == 1)
+        busy.progress = busy.progress.within(50, 100);
+    return busy;
+}
+
+// The notice when an archive would write outside dest; a null string when it would not. The
+// listing is the first command of wait: tar reads all of the archive for it, the others only
+// its index.
+QString escapeNotice(Foreground &wait, ArchiveMembers::Kind kind, const QString &archive,
+                     const QString &dest)
 {
     QByteArray listing;
     const QString unrar = Shell::word(Ini::appFile(QStringLiteral("unrar")));
-    Shell::run(
+    wait.run(
         kind == ArchiveMembers::Rar ? withPlainRarName(
             archive, [&](const QString &word) { return unrar + QStringLiteral(" lb ") + word; })
                                     : ArchiveMembers::listCommand(kind, archive),
-        &listing);
+        unpacking(archive, kind == ArchiveMembers::Tar ? 0 : -1), &listing);
     const QString member = ArchiveMembers::escaping(ArchiveMembers::parse(kind, listing), dest,
                                                     kind != ArchiveMembers::Rar);
     if (member.isNull())
@@ -161,12 +195,16 @@ void Archives::unpackChecked(int kind, const QString &archive, const QString &de
 {
     if (!Notices::ask(m_parent, question))
         return;
-    const QString refused = escapeNotice(ArchiveMembers::Kind(kind), archive, dest);
+    Foreground wait(m_parent, m_noticeIcon);
+    const QString refused = escapeNotice(wait, ArchiveMembers::Kind(kind), archive, dest);
+    if (wait.stopped())
+        return;
     if (!refused.isNull()) {
         Notices::showDialog(m_parent, refused, m_noticeIcon);
         return;
     }
-    Notices::reportResult(m_parent, Shell::run(command), doneText, m_noticeIcon);
+    Notices::reportResult(m_parent, wait.run(command, unpacking(archive, 2)), doneText,
+                          m_noticeIcon);
 }
 
 void Archives::untar(const QString &folder, const QString &name) const
@@ -197,14 +235,20 @@ void Archives::packHere(const QString &folder, const QString &name, Type type) c
         m_list(folder);
         return;
     }
-    Notices::Fcmd(
-        m_parent, CN(question) + name + CN(" to crrnt dir?"),
-        packCommand(QStringLiteral("/bin/tar -C ") + Shell::word(PathParts::join(folder, QString()))
-                        + QStringLiteral(" -czf"),
-                    archive, tarMember(name)),
-        CN(done), m_noticeIcon, [&] {
-            return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");
-        });
+    if (Notices::ask(m_parent, CN(question) + name + CN(" to crrnt dir?"))) {
+        QString temp;
+        const QString command = packCommand(QStringLiteral("/bin/tar -C ")
+                                                + Shell::word(PathParts::join(folder, QString()))
+                                                + QStringLiteral(" -czf"),
+                                            archive, tarMember(name), &temp);
+        Notices::reportResult(
+            m_parent,
+            runPack(m_parent, m_noticeIcon, command, temp, PathParts::join(folder, name), name),
+            CN(done), m_noticeIcon, [&] {
+                return Fs::isFile(archive) ? QString()
+                                           : CN("[") + archiveName + CN("] is not there");
+            });
+    }
     m_list(folder);
 }
 
@@ -250,14 +294,15 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         const QString into = pressed == 0 ? tail : dest;
         const QString command = head + QLatin1Char(' ') + Shell::word(middle)
             + QStringLiteral(" -C ") + Shell::word(into);
-        const QString refused = escapeNotice(ArchiveMembers::Tar, middle, into);
-        if (!refused.isNull()) {
+        Foreground wait(m_parent, m_noticeIcon);
+        const QString refused = escapeNotice(wait, ArchiveMembers::Tar, middle, into);
+        if (!refused.isNull() && !wait.stopped()) {
             if (pressed == 2)
                 m_list(dest);
             Notices::showDialog(m_parent, refused, m_noticeIcon);
             return;
         }
-        const Shell::Result result = Shell::run(command);
+        const Shell::Result result = wait.run(command, unpacking(middle, 1));
         if (pressed == 2)
             m_list(dest);
         Notices::reportResult(m_parent, result, doneText, m_noticeIcon);
@@ -279,20 +324,22 @@ void Archives::showDialogV(const QString &head, const QString &middle, const QSt
         return;
     QString command;
     QString listed;
+    QString temp;
     const QString archive = PathParts::join(archiveFolder, archiveName);
     if (pressed == 0) {
         command
             = packCommand(QStringLiteral("tar -C ") + Shell::word(middle + QStringLiteral("/../"))
                               + QStringLiteral(" -czf"),
-                          archive, tarMember(member + QLatin1Char('/')));
+                          archive, tarMember(member + QLatin1Char('/')), &temp);
         listed = parentOfMiddle;
     } else {
         command = packCommand(head, archive,
                               QStringLiteral("-C ") + Shell::word(parent) + QLatin1Char(' ')
-                                  + tarMember(member + QLatin1Char('/')));
+                                  + tarMember(member + QLatin1Char('/')),
+                              &temp);
         listed = dest;
     }
-    const Shell::Result result = Shell::run(command);
+    const Shell::Result result = runPack(m_parent, m_noticeIcon, command, temp, middle, member);
     m_list(listed);
     Notices::reportResult(m_parent, result, doneText, m_noticeIcon, [&] {
         return Fs::isFile(archive) ? QString() : CN("[") + archiveName + CN("] is not there");

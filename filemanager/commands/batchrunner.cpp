@@ -69,7 +69,10 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
         if (++out.failed == 1)
             out.firstError = reason;
     };
-    for (const QString &path : paths) {
+    Foreground wait(m_parent, m_icon);
+    for (qsizetype i = 0; i < paths.size() && !wait.stopped(); ++i) {
+        const QString &path = paths.at(i);
+        wait.setSteps(int(i), int(paths.size()));
         const QString name = PathParts::last(path);
         Shell::Result result;
         if (operation == Copy || operation == Move) {
@@ -87,7 +90,7 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
                 fail(refusal);
                 continue;
             }
-            result = transfer.run();
+            result = transfer.run(wait);
         } else if (operation == Delete) {
             ++out.total;
             // rm -f succeeds on a missing path: that is no deletion to report.
@@ -95,9 +98,14 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
                 fail(CN("[") + name + CN("] no longer exists"));
                 continue;
             }
-            result = Shell::run(QStringLiteral("/bin/rm -f -r ") + Shell::word(path));
+            result = wait.run(QStringLiteral("/bin/rm -f -r ") + Shell::word(path),
+                              {CN("Deleting"), name});
         } else {
             continue;
+        }
+        if (result.stopped) {
+            out.stopped = true;
+            break;
         }
         if (!result.ok()) {
             const QString reason = result.firstErrorLine.trimmed();
@@ -105,7 +113,8 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    Notices::showDialog(m_parent, noticeText(out), m_icon);
+    if (!out.stopped)
+        Notices::showDialog(m_parent, noticeText(out), m_icon);
     return out;
 }
 

@@ -56,7 +56,9 @@ QString EntryTransfer::command() const
 
     // The old entry steps aside, the new one takes its name, and the old one goes last; if
     // the new one cannot take the name, the old one comes back.
-    const QString old = temporaryPath(m_dest, m_name, "old");
+    if (m_old.isEmpty())
+        m_old = temporaryPath(m_dest, m_name, "old");
+    const QString &old = m_old;
     const auto swapIn = [&](const QString &fresh) {
         return QStringLiteral("/bin/mv -T ") + w(m_target) + QLatin1Char(' ') + w(old)
             + QStringLiteral(" && { /bin/mv -T ") + w(fresh) + QLatin1Char(' ') + w(m_target)
@@ -69,7 +71,9 @@ QString EntryTransfer::command() const
         return swapIn(m_source) + QStringLiteral(" && /bin/rm -r -f ") + w(old);
     // Anything else is built whole under a temporary name first; a failure removes only that.
     // A move to another file system keeps what mv keeps there: times, modes, owners, links.
-    const QString fresh = temporaryPath(m_dest, m_name, "new");
+    if (m_fresh.isEmpty())
+        m_fresh = temporaryPath(m_dest, m_name, "new");
+    const QString &fresh = m_fresh;
     const QString build
         = (m_kind == Copy ? QStringLiteral("/bin/cp -r ") : QStringLiteral("/bin/cp -a "))
         + w(m_source) + QLatin1Char(' ') + w(fresh);
@@ -79,9 +83,43 @@ QString EntryTransfer::command() const
         + QStringLiteral(" || { /bin/rm -r -f ") + w(fresh) + QStringLiteral("; false; }");
 }
 
-Shell::Result EntryTransfer::run() const
+Busy EntryTransfer::busy() const
 {
-    return Shell::run(command());
+    if (m_kind == Copy)
+        return {CN("Copying"), m_name, Progress::copying(m_source)};
+    return {CN("Moving"), m_name, Progress::moving(m_source, m_dest)};
+}
+
+Shell::Result EntryTransfer::run(Foreground &wait) const
+{
+    const Shell::Result result = wait.run(command(), busy());
+    // A command that a stopped wait never started left nothing behind.
+    const QString tidy = result.stopped && result.started ? tidyCommand() : QString();
+    if (!tidy.isEmpty())
+        Shell::run(tidy);
+    return result;
+}
+
+QString EntryTransfer::tidyCommand() const
+{
+    if (m_old.isEmpty()) {
+        // Nothing stood in the way: a copy is whole or not there, a move is mv's.
+        return m_kind == Copy && !Fs::sameEntry(m_source, m_target)
+            ? QStringLiteral("/bin/rm -r -f ") + w(m_target)
+            : QString();
+    }
+    const auto present = [](const QString &path) {
+        return QStringLiteral("{ [ -e ") + w(path) + QStringLiteral(" ] || [ -L ") + w(path)
+            + QStringLiteral(" ]; }");
+    };
+    // A move within one file system swaps the source itself in: that is never removed.
+    const QString dropFresh = m_fresh.isEmpty()
+        ? QString()
+        : QStringLiteral("/bin/rm -r -f ") + w(m_fresh) + QStringLiteral("; ");
+    return dropFresh + QStringLiteral("if ") + present(m_old) + QStringLiteral("; then if ")
+        + present(m_target) + QStringLiteral("; then /bin/rm -r -f ") + w(m_old)
+        + QStringLiteral("; else /bin/mv -T ") + w(m_old) + QLatin1Char(' ') + w(m_target)
+        + QStringLiteral("; fi; fi");
 }
 
 QString EntryTransfer::undone() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foreground.h"
 #include "shell.h"
 
 #include <QString>
@@ -25,7 +26,15 @@ public:
     // The shell command line that does it: /bin/cp -r or /bin/mv into the folder, or, when
     // it replaces, the same tools building, swapping in and removing under temporary names.
     QString command() const;
-    Shell::Result run() const;
+    // What the busy notice says and measures while the command runs.
+    Busy busy() const;
+    // Runs command() as part of wait; when the user stops it, tidies up after it (below).
+    Shell::Result run(Foreground &wait) const;
+    // After a stop: what the command leaves must not be half of something. A copy half
+    // made goes; a replacement half built goes, and the old entry is back under its name
+    // unless the new one had already taken it. A move to another file system is left as mv
+    // leaves it (the source is whole until the copy is).
+    QString tidyCommand() const;
     // After a command that succeeded: why the entry is not where it should be, or "".
     QString undone() const;
 
@@ -42,4 +51,7 @@ private:
     QString m_dest;
     QString m_name;
     QString m_target;
+    // The temporary names of a replacement, chosen once by command().
+    mutable QString m_old;
+    mutable QString m_fresh;
 };

@@ -32,7 +32,8 @@ void FileCommands::newFolder(const QString &folder) const
     if (name.isNull())
         return;
     const QString path = PathParts::join(folder, name);
-    const Shell::Result result = Shell::run(QStringLiteral("/bin/mkdir ") + Shell::word(path));
+    const Shell::Result result = Foreground::run(
+        m_parent, QStringLiteral("/bin/mkdir ") + Shell::word(path), {CN("Creating"), name});
     Notices::reportResult(m_parent, result, CN("New folder [") + name + CN("] success"),
                           Notices::Exclamatory, [&] { return missing(path, name); });
     m_list(folder, name);
@@ -76,7 +77,7 @@ void FileCommands::rename(const QString &folder, const QString &name) const
             + QStringLiteral(" || { /bin/mv -T ") + aside + QLatin1Char(' ') + Shell::word(source)
             + QStringLiteral("; false; }; }");
     }
-    const Shell::Result result = Shell::run(command);
+    const Shell::Result result = Foreground::run(m_parent, command, {CN("Renaming"), name});
     const bool done
         = Notices::reportResult(m_parent, result, CN("Rename file[") + newName + CN("] success"),
                                 Notices::Exclamatory, [&] { return missing(target, newName); });
@@ -110,11 +111,20 @@ void FileCommands::transfer(int kind, const QString &folder, const QString &name
     const EntryTransfer t(EntryTransfer::Kind(kind), PathParts::join(folder, name), dest);
     if (t.replaces() && !EntryTransfer::askReplace(m_parent, name, dest))
         return;
-    Notices::Fcmd(m_parent,
-                  CN("Set      ") + name + CN(move ? "Move  " : "Copy  ") + dest + CN("file?"),
-                  t.command(), name + CN(move ? "Move success  " : "Copy done     "),
-                  Notices::Exclamatory, [&t] { return t.undone(); });
-    if (move)
+    if (!Notices::ask(m_parent,
+                      CN("Set      ") + name + CN(move ? "Move  " : "Copy  ") + dest
+                          + CN("file?"))) {
+        if (move)
+            m_list(folder, name);
+        return;
+    }
+    Foreground wait(m_parent);
+    const Shell::Result result = t.run(wait);
+    Notices::reportResult(m_parent, result, name + CN(move ? "Move success  " : "Copy done     "),
+                          Notices::Exclamatory, [&t] { return t.undone(); });
+    // A copy leaves this folder as it was, unless it was stopped: then the user is shown
+    // what is there.
+    if (move || result.stopped)
         m_list(folder, name);
 }
 
@@ -124,10 +134,11 @@ void FileCommands::remove(const QString &folder, const QString &name) const
         return;
     const QString path = PathParts::join(folder, name);
     // rm -f succeeds on a path that names nothing: done is what is gone.
-    Notices::Fcmd(m_parent, CN("Really want delete [") + name + CN("] It will not recover!"),
-                  QStringLiteral("/bin/rm -f -r ") + Shell::word(path), name + CN("Delete done!  "),
-                  Notices::Exclamatory, [&] {
-                      return Fs::exists(path) ? CN("[") + name + CN("] is still there") : QString();
-                  });
+    Notices::Fcmd(
+        m_parent, CN("Really want delete [") + name + CN("] It will not recover!"),
+        QStringLiteral("/bin/rm -f -r ") + Shell::word(path), name + CN("Delete done!  "),
+        Notices::Exclamatory,
+        [&] { return Fs::exists(path) ? CN("[") + name + CN("] is still there") : QString(); },
+        {CN("Deleting"), name});
     m_list(folder, name);
 }

@@ -1,6 +1,8 @@
 #include "launcher.h"
 
 #include "filename.h"
+#include "foreground.h"
+#include "pathparts.h"
 #include "settings.h"
 #include "shell.h"
 
@@ -132,7 +134,8 @@ bool Launcher::run(const QString &command) const
 {
     if (!canStart(command))
         return false;
-    const Shell::Result result = Shell::run(command);
+    const Shell::Result result = Foreground::run(
+        m_parent, command, {CN("Running"), PathParts::last(programOf(command))}, m_noticeIcon);
     // 126 and 127 are the shell's own: it found no program to run, or could not run it.
     const bool started = result.started && result.exitCode != 126 && result.exitCode != 127;
     if (!started)

@@ -26,7 +26,8 @@ public:
     // the reason, and returns false.
     bool canStart(const QString &command) const;
 
-    // Runs command and waits for it, after canStart. When the shell could not run the
+    // Runs command and waits for it (Foreground: the windows stay alive, and a program
+    // that runs long can be stopped), after canStart. When the shell could not run the
     // program after all (exit status 126 or 127: a missing interpreter, a name not on the
     // PATH), the shell's words are shown the same way. False when it did not start.
     bool run(const QString &command) const;

@@ -252,7 +252,8 @@ void TestEntryTransfer::nothingToReplace()
     QVERIFY(!t.replaces());
     QCOMPARE(t.command(),
              QString("%1 '%2/item' '%3'").arg(move ? "/bin/mv" : "/bin/cp -r", f.card, dest));
-    const Shell::Result result = t.run();
+    Foreground wait(nullptr);
+    const Shell::Result result = t.run(wait);
     QCOMPARE(result.ok(), !ontoItself);
     QCOMPARE(snapshot(dest + "/item"), wanted);
     QCOMPARE(snapshot(f.card + "/item"), move && !ontoItself ? QStringList {"<missing>"} : wanted);
