@@ -50,16 +50,23 @@ bool isInput(QEvent::Type type)
     }
 }
 
-// Remembers what a held event pressed, and whether it ends such a press.
+// Remembers what a held event pressed, and forgets it at its release.
 void note(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
         keysDown().insert(static_cast<QKeyEvent *>(event)->key());
         break;
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            keysDown().remove(static_cast<QKeyEvent *>(event)->key());
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         buttonsDown |= int(static_cast<QMouseEvent *>(event)->button());
+        break;
+    case QEvent::MouseButtonRelease:
+        buttonsDown &= ~int(static_cast<QMouseEvent *>(event)->button());
         break;
     default:
         break;

@@ -45,12 +45,14 @@ void procPath(char *buffer, size_t size, pid_t pid, const char *name)
 
 } // namespace
 
-std::vector<pid_t> members(pid_t pgid)
+namespace {
+
+// Calls f(pid, state) for each process of group pgid.
+template<typename F> void eachMember(pid_t pgid, F f)
 {
-    std::vector<pid_t> out;
     DIR *proc = ::opendir("/proc");
     if (!proc)
-        return out;
+        return;
     const int procFd = dirfd(proc);
     char path[64];
     char stat[512];
@@ -69,10 +71,37 @@ std::vector<pid_t> members(pid_t pgid)
         int pgrp = 0;
         char state = 0;
         if (std::sscanf(close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == pgid)
-            out.push_back(pid_t(std::atoi(de->d_name)));
+            f(pid_t(std::atoi(de->d_name)), state);
     }
     ::closedir(proc);
+}
+
+} // namespace
+
+std::vector<pid_t> members(pid_t pgid)
+{
+    std::vector<pid_t> out;
+    eachMember(pgid, [&out](pid_t pid, char) { out.push_back(pid); });
     return out;
+}
+
+bool anyRunning(pid_t pgid)
+{
+    bool found = false;
+    eachMember(pgid,
+               [&found](pid_t, char state) { found = found || (state != 'Z' && state != 'X'); });
+    return found;
+}
+
+bool waitUntilGone(pid_t pgid, int ms)
+{
+    for (int waited = 0;; waited += 2) {
+        if (!anyRunning(pgid))
+            return true;
+        if (waited >= ms)
+            return false;
+        ::usleep(2000);
+    }
 }
 
 bool io(pid_t pid, qint64 *read, qint64 *written)

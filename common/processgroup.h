@@ -9,8 +9,13 @@
 // second (one pass over /proc's process folders, a few small files each).
 namespace ProcessGroup {
 
-// The processes whose process group is pgid, in /proc's order (by process id).
+// The processes whose process group is pgid, in /proc's order (by process id), zombies that
+// wait to be waited for included.
 std::vector<pid_t> members(pid_t pgid);
+// Whether a process of group pgid still runs (is no zombie).
+bool anyRunning(pid_t pgid);
+// Waits, at most ms milliseconds, until no process of group pgid runs; true when none does.
+bool waitUntilGone(pid_t pgid, int ms);
 
 // Bytes that pid read and wrote through system calls ("rchar", "wchar"), its ended children
 // that it waited for included. False when pid is gone or /proc does not say.

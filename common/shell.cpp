@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "filename.h"
+#include "processgroup.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -244,7 +245,9 @@ int Job::terminate()
         ::usleep(5 * 1000);
     // Whatever the shell started and left behind goes with it.
     signalGroup(SIGKILL);
-    return ended ? code : waitFor(pid_t(m_pid));
+    const int exitCode = ended ? code : waitFor(pid_t(m_pid));
+    ProcessGroup::waitUntilGone(pid_t(m_pid), KillWaitMs);
+    return exitCode;
 }
 
 void Job::stopNow()
@@ -393,8 +396,11 @@ void Job::end(int exitCode)
     // What the shell wrote before it ended is in the pipes; a program it left running may
     // hold them open, so only what is there now is read.
     readAvailable();
-    if (m_stopping)
-        signalGroup(SIGKILL); // whatever the stopped command had started
+    if (m_stopping) {
+        // Whatever the stopped command had started; it is gone before the stop is told.
+        signalGroup(SIGKILL);
+        ProcessGroup::waitUntilGone(pid_t(m_pid), KillWaitMs);
+    }
     m_pid = 0;
     closePipes();
     m_ending = false;

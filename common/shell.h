@@ -46,6 +46,9 @@ class Job : public QObject {
 public:
     // How long a stopped command may take to end after SIGTERM before it gets SIGKILL.
     static constexpr int GraceMs = 500;
+    // How long a stop waits for the killed processes to be gone (they die at once, but a
+    // busy machine may take a moment to let them).
+    static constexpr int KillWaitMs = 1000;
 
     explicit Job(QObject *parent = nullptr);
     // A command still running is stopped, and waited for at most the grace.
