@@ -43,9 +43,14 @@ void procPath(char *buffer, size_t size, pid_t pid, const char *name)
     std::snprintf(buffer, size, "/proc/%d/%s", int(pid), name);
 }
 
-} // namespace
-
-namespace {
+// The state and process group in a /proc/<pid>/stat text: "pid (comm) state ppid pgrp ...",
+// counted from comm's last ')' (comm may hold blanks and parentheses).
+bool parseStat(const char *stat, char *state, int *pgrp)
+{
+    const char *close = std::strrchr(stat, ')');
+    int ppid = 0;
+    return close && std::sscanf(close + 1, " %c %d %d", state, &ppid, pgrp) == 3;
+}
 
 // Calls f(pid, state) for each process of group pgid.
 template<typename F> void eachMember(pid_t pgid, F f)
@@ -62,15 +67,9 @@ template<typename F> void eachMember(pid_t pgid, F f)
         std::snprintf(path, sizeof path, "%s/stat", de->d_name);
         if (readSmall(procFd, path, stat, sizeof stat) <= 0)
             continue;
-        // "pid (comm) state ppid pgrp ...": comm may hold blanks and parentheses, so the
-        // fields are counted from its last ')'.
-        const char *close = std::strrchr(stat, ')');
-        if (!close)
-            continue;
-        int ppid = 0;
         int pgrp = 0;
         char state = 0;
-        if (std::sscanf(close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == pgid)
+        if (parseStat(stat, &state, &pgrp) && pgrp == pgid)
             f(pid_t(std::atoi(de->d_name)), state);
     }
     ::closedir(proc);
@@ -83,6 +82,17 @@ std::vector<pid_t> members(pid_t pgid)
     std::vector<pid_t> out;
     eachMember(pgid, [&out](pid_t pid, char) { out.push_back(pid); });
     return out;
+}
+
+bool inGroup(pid_t pid, pid_t pgid)
+{
+    char path[64];
+    char stat[512];
+    procPath(path, sizeof path, pid, "stat");
+    int pgrp = 0;
+    char state = 0;
+    return readSmall(AT_FDCWD, path, stat, sizeof stat) > 0 && parseStat(stat, &state, &pgrp)
+        && pgrp == pgid;
 }
 
 bool anyRunning(pid_t pgid)

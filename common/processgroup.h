@@ -12,6 +12,8 @@ namespace ProcessGroup {
 // The processes whose process group is pgid, in /proc's order (by process id), zombies that
 // wait to be waited for included.
 std::vector<pid_t> members(pid_t pgid);
+// Whether pid is (still) a process of group pgid, zombie or not.
+bool inGroup(pid_t pid, pid_t pgid);
 // Whether a process of group pgid still runs (is no zombie).
 bool anyRunning(pid_t pgid);
 // Waits, at most ms milliseconds, until no process of group pgid runs; true when none does.

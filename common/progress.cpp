@@ -5,6 +5,7 @@
 #include "processgroup.h"
 
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -18,6 +19,15 @@ namespace {
 constexpr qint64 Block = 512;
 constexpr qint64 Record = 20 * Block; // tar's default blocking
 constexpr qint64 NameField = 100; // longer names take a header and blocks of their own
+
+constexpr qint64 RescanMs = 1000;
+
+qint64 monotonicMs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 qint64 roundUp(qint64 n, qint64 to)
 {
@@ -239,11 +249,18 @@ int ProgressMeter::sample(pid_t pgid)
 {
     if (!knowsTotal() || pgid <= 0)
         return -1;
+    const qint64 now = monotonicMs();
+    if (pgid != m_group || m_scannedAt < 0 || now - m_scannedAt >= RescanMs) {
+        m_members = ProcessGroup::members(pgid);
+        m_group = pgid;
+        m_scannedAt = now;
+    }
     qint64 done = 0;
-    for (pid_t pid : ProcessGroup::members(pgid)) {
+    for (pid_t pid : m_members) {
         qint64 read = 0;
         qint64 written = 0;
-        if (!ProcessGroup::io(pid, &read, &written))
+        // An id seen before may have gone and come back as another program's.
+        if (!ProcessGroup::io(pid, &read, &written) || !ProcessGroup::inGroup(pid, pgid))
             continue;
         if (m_progress.measure == Progress::Written)
             done += written;

@@ -80,6 +80,11 @@ private:
     std::thread m_thread;
     qint64 m_total = 0;
     qint64 m_best = 0;
+    // The group's processes as last found: a pass over /proc is most of a look's cost, so
+    // it is made once a second, and the looks between read only these.
+    std::vector<pid_t> m_members;
+    pid_t m_group = 0;
+    qint64 m_scannedAt = -1; // milliseconds on the monotonic clock
     dev_t m_dev = 0;
     ino_t m_ino = 0;
 };
