@@ -70,6 +70,8 @@ BusyNotice::BusyNotice(QWidget *parent) : ZBaseDialog(parent, "BusyNotice", true
     connect(m_cst->getMidBtn(), &QPushButton::clicked, this, &BusyNotice::cancel);
     connect(m_cst->getRightBtn(), &QPushButton::clicked, this, &BusyNotice::cancel);
     outer->addWidget(m_cst);
+    // The phone's middle and right soft-key keys press them (ZApplication).
+    setSoftKeys(nullptr, m_cst->getMidBtn(), m_cst->getRightBtn());
     setFocusPolicy(Qt::StrongFocus);
     adjustSize();
 }
@@ -141,7 +143,6 @@ void BusyNotice::keyPressEvent(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Back:
-    case Qt::Key_Select:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!e->isAutoRepeat())

@@ -8,7 +8,8 @@ class UTIL_CST;
 
 // The notice of a command that takes long: what is being done and to which entry, the time
 // it has taken so far, a bar with the percentage where the progress is known, and a way to
-// stop it (the middle soft key "Cancel", the right soft key, Escape and the centre key).
+// stop it: the middle soft key "Cancel" and the right soft key (also by their keys, Select
+// and Context2), Escape, Return.
 // Sized for the phone screen. It closes only when its owner is done with it.
 class BusyNotice : public ZBaseDialog {
     Q_OBJECT

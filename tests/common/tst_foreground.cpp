@@ -7,6 +7,7 @@
 #include "processes.h"
 #include "settings.h"
 #include "tarneltest.h"
+#include "userinput.h"
 #include "zpushbutton.h"
 
 #include <QApplication>
@@ -139,14 +140,16 @@ void TestForeground::cancelStopsEverything_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("how"); // how the user cancels
     QTest::addColumn<QStringList>("expected"); // programs that must have been running
-    QTest::newRow("cp, Cancel") << "cp"
-                                << "cancel" << QStringList {"cp"};
-    QTest::newRow("tar packing, right soft key") << "pack"
-                                                 << "right" << QStringList {"tar", "gzip"};
+    QTest::newRow("cp, Cancel tapped") << "cp"
+                                       << "cancel" << QStringList {"cp"};
+    QTest::newRow("cp, right soft key tapped") << "cp"
+                                               << "tap right" << QStringList {"cp"};
+    QTest::newRow("tar packing, Context2") << "pack"
+                                           << "right" << QStringList {"tar", "gzip"};
     QTest::newRow("tar unpacking, Escape") << "untar"
                                            << "escape" << QStringList {"tar"};
-    QTest::newRow("unzip, centre key") << "unzip"
-                                       << "select" << QStringList {"unzip"};
+    QTest::newRow("unzip, Select") << "unzip"
+                                   << "select" << QStringList {"unzip"};
 }
 
 // Cancel ends the tool and all it started, says so, and the wait runs nothing more.
@@ -187,13 +190,15 @@ void TestForeground::cancelStopsEverything()
         QTimer::singleShot(150, notice, [&, notice] {
             seen = commandProcesses();
             stopping.start();
-            if (how == QLatin1String("cancel"))
-                QTest::mouseClick(softKey(notice, "CST_Mid"), Qt::LeftButton);
-            else if (how == QLatin1String("right"))
-                QTest::mouseClick(softKey(notice, "CST_Right"), Qt::LeftButton);
-            else
-                QTest::keyClick(notice->windowHandle(),
-                                how == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Select);
+            if (how == QLatin1String("cancel") || how == QLatin1String("tap right")) {
+                ZPushButton *key
+                    = softKey(notice, how == QLatin1String("cancel") ? "CST_Mid" : "CST_Right");
+                UserInput::tap(key, key->rect().center());
+            } else {
+                UserInput::key(how == QLatin1String("escape")      ? Qt::Key_Escape
+                                   : how == QLatin1String("right") ? Qt::Key_Context2
+                                                                   : Qt::Key_Select);
+            }
         });
     });
     const QString marker = d + QStringLiteral("/MARK");
