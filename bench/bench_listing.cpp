@@ -15,17 +15,19 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 // bench_listing [--qdir] [--runs N] [DIR]: the file list and the multi-select window on a
 // folder of 100 000 files and 1 000 folders (built in DIR on the first run), each listing in
 // turn with `ls -lA` of it and with the `ls` that does the same work in the same order:
 // `ls -A` by name (it reads no file status, nor does a listing by name), `ls -lAt` by time,
-// `ls -lAS` by size.
+// `ls -lAS` by size. Then the main window while a folder of 300 000 entries is read.
 namespace {
 
 int runs = 5;
@@ -63,6 +65,13 @@ void waitExposed(QWidget &w)
     exposing.start();
     while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// A folder that takes long is read off the window's thread: wait until its rows are in.
+template<typename W> void waitListed(W &w)
+{
+    while (w.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 struct Order {
@@ -157,6 +166,7 @@ void benchSelectCommands(My_Widget &w, const QString &flat)
     F_File_6_N win(&w, QStringLiteral("Copy file"), flat, 1);
     win.show();
     waitExposed(win);
+    waitListed(win);
     FMy_ListBox *list = win.listBox();
     auto *menu = win.findChild<QPopupMenu *>(QStringLiteral("select_menu"));
     auto *box = win.findChild<QCheckBox *>(QStringLiteral("FCheck"));
@@ -186,6 +196,77 @@ void benchSelectCommands(My_Widget &w, const QString &flat)
         const Bench::Spread r = Bench::spread(t);
         std::printf("%-28s %8.2f %8.2f %8.2f\n", c.label, r.min, r.median, r.max);
     }
+}
+
+// A folder of 300 000 entries (hard links to a few files, made once) for the window's pause.
+QString ensureHuge(const QString &dir)
+{
+    const QString huge = dir + QStringLiteral("/huge");
+    if (QFile::exists(huge + QStringLiteral("/.done")))
+        return huge;
+    QDir().mkpath(huge);
+    const QByteArray d = QFile::encodeName(huge);
+    QByteArray base;
+    for (int i = 0; i < 300000; ++i) {
+        if (i % 60000 == 0) { // below ext4's limit of links to one file
+            base = d + "/.base" + QByteArray::number(i / 60000);
+            QFile f(QFile::decodeName(base));
+            if (!f.open(QIODevice::WriteOnly))
+                return QString();
+        }
+        if (::link(base.constData(), (d + "/entry " + QByteArray::number(i)).constData()) != 0
+            && errno != EEXIST)
+            return QString();
+    }
+    QFile done(huge + QStringLiteral("/.done"));
+    return done.open(QIODevice::WriteOnly) ? huge : QString();
+}
+
+// The main window while the folder of 300 000 entries is read: how long the call that
+// starts the listing holds the window, and the longest the event loop does not turn (a key
+// pressed meanwhile waits at most that long) until the rows are shown; in turn with ls -lA.
+void benchWindowWhileReading(My_Widget &w, const QString &huge)
+{
+    std::printf("\nthe main window while %s (300 000 entries) is read, %d pairs with ls -lA\n",
+                qPrintable(huge), runs);
+    std::printf("%-14s %9s %9s %9s %9s %17s\n", "", "held ms", "pause ms", "rows ms", "ls -lA",
+                "x ls -lA");
+    for (const Order &o : orders) {
+        w.menuSelect(sortItem(w, o.item));
+        std::vector<double> held, pause, rows;
+        const auto t = Bench::interleave(
+            {shellJob(QStringLiteral("ls -lA ") + Bench::quoted(huge)
+                      + QStringLiteral(" >/dev/null")),
+             [&] {
+                 w.qListBox(QDir::tempPath()); // from elsewhere, as a user comes in
+                 QElapsedTimer clock;
+                 clock.start();
+                 w.qListBox(huge);
+                 held.push_back(double(clock.nsecsElapsed()) / 1e6);
+                 double longest = 0;
+                 while (w.isReading()) {
+                     QElapsedTimer turn;
+                     turn.start();
+                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+                     longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+                 }
+                 w.listBox()->viewport()->repaint();
+                 pause.push_back(longest);
+                 rows.push_back(double(clock.nsecsElapsed()) / 1e6);
+             }},
+            runs);
+        // The warm round is not among the times above: drop its entries.
+        held.erase(held.begin());
+        pause.erase(pause.begin());
+        rows.erase(rows.begin());
+        const Bench::Spread h = Bench::spread(held), p = Bench::spread(pause);
+        const Bench::Spread r = Bench::spread(Bench::ratios(t[1], t[0]));
+        std::printf("by %-11s %9.1f %9.1f %9.1f %9.1f %5.2f %5.2f %5.2f  (held max %.1f, "
+                    "pause max %.1f)\n",
+                    o.label, h.median, p.median, Bench::median(rows), Bench::median(t[0]), r.min,
+                    r.median, r.max, h.max, p.max);
+    }
+    w.menuSelect(sortItem(w, "ByName"));
 }
 
 } // namespace
@@ -226,20 +307,25 @@ int main(int argc, char **argv)
                 "by time / size\n",
                 TargetMedian, TargetPair);
 
+    const int rowsOfFlat = Fixture::FlatFiles + Fixture::FlatFolders;
     My_Widget w;
     w.show();
     waitExposed(w);
     My_ListBox *list = w.listBox();
 
-    benchOrders(w, flat, "qListBox until the first screen is painted", [&] {
+    benchOrders(w, flat, "qListBox until the first screen of rows is painted", [&] {
         w.qListBox(flat);
+        waitListed(w);
         list->viewport()->repaint();
+        if (list->count() != rowsOfFlat + 1) // and ".."
+            qFatal("the list shows %d rows", list->count());
     });
     if (withQDir)
         benchQDir(flat);
 
     // One screen and one page of scrolling on the listed folder (by name).
     w.qListBox(flat);
+    waitListed(w);
     list->viewport()->repaint();
     std::vector<double> paints, pages;
     const int visible = list->numItemsVisible();
@@ -255,13 +341,24 @@ int main(int argc, char **argv)
                 paint.median, paint.max, visible);
     std::printf("%-34s %6.2f %6.2f %6.2f ms\n", "scroll one page", page.min, page.median, page.max);
 
-    benchOrders(w, flat, "multi-select window opened until its first screen is painted", [&] {
-        auto win = std::make_unique<F_File_6_N>(&w, QStringLiteral("Copy file"), flat, 1);
-        win->show();
-        waitExposed(*win);
-        win->listBox()->viewport()->repaint();
-    });
+    benchOrders(
+        w, flat, "multi-select window opened until its first screen of rows is painted", [&] {
+            auto win = std::make_unique<F_File_6_N>(&w, QStringLiteral("Copy file"), flat, 1);
+            win->show();
+            waitExposed(*win);
+            waitListed(*win);
+            win->listBox()->viewport()->repaint();
+            if (win->listBox()->count() != rowsOfFlat)
+                qFatal("the window shows %d rows", win->listBox()->count());
+        });
     benchSelectCommands(w, flat);
+
+    const QString huge = ensureHuge(dir);
+    if (huge.isEmpty()) {
+        std::fprintf(stderr, "bench_listing: cannot make the folder of 300 000 entries\n");
+        return 1;
+    }
+    benchWindowWhileReading(w, huge);
 
     std::printf("\nevery listing within the target: %s\n", worstMet ? "yes" : "NO");
     return 0;

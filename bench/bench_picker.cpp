@@ -66,7 +66,11 @@ int main(int argc, char **argv)
              auto *top = new Directory(&view, dir + QLatin1Char('/'));
              view.show();
              top->setOpen(true);
+             while (view.isReading()) // a folder that takes long arrives through the loop
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
              view.viewport()->repaint();
+             if (top->childCount() != Folders)
+                 qFatal("the picker shows %d folders", top->childCount());
          }},
         runs);
     const Bench::Spread r = Bench::spread(Bench::ratios(t[1], t[0]));
