@@ -155,7 +155,15 @@ int main(int argc, char **argv)
         sendKey(&w, Qt::Key_Right, false);
         return ms;
     };
-    std::vector<double> reading, atOnce, ratios;
+    // After each pair, the picture just shown decoded by djpeg (the floor) and by Qt at full
+    // size, so that each comparison is taken pair by pair on the same file.
+    const auto timeOf = [](const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return t.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> reading, atOnce, ratios, floors, floorRatios, fulls, fullRatios;
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < count; i += 2) {
             const int next = (w.currentIndex() + 1) % count;
@@ -167,11 +175,21 @@ int main(int argc, char **argv)
             }
             const double a = page();
             const double b = page();
+            const QString shown = files.at(w.currentIndex());
+            const double d = timeOf([&] { runDjpeg(shown); });
+            const double f = timeOf([&] {
+                QImageReader reader(shown);
+                (void)reader.read();
+            });
             if (r == 0 && i == 0)
                 continue;
             reading.push_back(a);
             atOnce.push_back(b);
             ratios.push_back(a / b);
+            floors.push_back(d);
+            floorRatios.push_back(b / d);
+            fulls.push_back(f);
+            fullRatios.push_back(f / b);
         }
     }
     const auto spreadOf = [](std::vector<double> v, int decimals = 1) {
@@ -199,6 +217,12 @@ int main(int argc, char **argv)
     std::printf("  Img, key to picture, at a reading pace %s\n", qPrintable(spreadOf(reading)));
     std::printf("  Img, key to picture, at once after it  %s\n", qPrintable(spreadOf(atOnce)));
     std::printf("  reading pace / at once, pair by pair   %s\n", qPrintable(spreadOf(ratios, 3)));
+    std::printf("  djpeg -scale 1/8 of the same picture   %s\n", qPrintable(spreadOf(floors)));
+    std::printf("  Img at once / djpeg, pair by pair      %s\n",
+                qPrintable(spreadOf(floorRatios, 3)));
+    std::printf("  Qt full size of the same picture       %s\n", qPrintable(spreadOf(fulls)));
+    std::printf("  Qt full size / Img at once, by pair    %s\n",
+                qPrintable(spreadOf(fullRatios, 3)));
     std::printf("  Qt, decoding at full size              %8.1f   (%.1fx Img at once)\n", full,
                 full / pageAtOnce);
     std::printf("  Qt, full size then scaled to the label %8.1f   (%.1fx Img at once)\n",
