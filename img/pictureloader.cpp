@@ -3,6 +3,7 @@
 #include "bmpstream.h"
 #include "fs.h"
 #include "gifstream.h"
+#include "jpegstream.h"
 #include "pngstream.h"
 
 #include <QFile>
@@ -56,6 +57,25 @@ PictureStream::Result readGif(QIODevice *device, const PictureStream::Fit &fit, 
     return result;
 }
 
+// A JPEG that libjpeg would hold whole while decoding it (progressive, or in scans of one
+// component) is decoded from its DC coefficients alone when an eighth of its size is
+// enough; every other JPEG goes through Qt, whose libjpeg decodes it scaled down.
+PictureStream::Result readJpeg(QIODevice *device, const PictureStream::Fit &fit)
+{
+    JpegStream jpeg;
+    if (jpeg.open(device) && jpeg.holdsWholePicture()) {
+        const QSize target = fit(jpeg.ownSize());
+        if (target.isEmpty())
+            return {QImage(), jpeg.ownSize(), false};
+        const QSize eighth = jpeg.eighthSize();
+        if (target.width() <= eighth.width() && target.height() <= eighth.height())
+            return jpeg.read(target);
+    }
+    if (!device->seek(0))
+        return {};
+    return viaQt(device, fit);
+}
+
 } // namespace
 
 LoadedPicture PictureLoader::load(const QString &path, int angle, const QSize &window)
@@ -78,6 +98,8 @@ LoadedPicture PictureLoader::load(const QString &path, int angle, const QSize &w
         decoded = readGif(&file, fit, &result.animated);
     else if (BmpStream::isBmp(head))
         decoded = BmpStream::read(&file, fit);
+    else if (JpegStream::isJpeg(head))
+        decoded = readJpeg(&file, fit);
     else
         decoded = viaQt(&file, fit);
     if (decoded.image.isNull())

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Reads a picture at the size it is shown, never at its own: a JPEG is decoded scaled down
-// by the JPEG library itself (through Qt), a PNG, GIF or BMP row by row into the shown size
+// by the JPEG library itself (through Qt), or from its DC coefficients (JpegStream) where
+// libjpeg would hold the whole picture; a PNG, GIF or BMP row by row into the shown size
 // (PngStream, GifStream, BmpStream), where Qt would decode it whole. Other formats Qt reads
 // go through Qt, within its memory limit.
 struct LoadedPicture {

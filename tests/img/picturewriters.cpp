@@ -1,8 +1,12 @@
 #include "picturewriters.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <vector>
 
@@ -192,9 +196,129 @@ QByteArray rle(const std::vector<std::vector<uchar>> &rows, bool four)
     return out;
 }
 
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void jpegFailed(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
+}
+
+// Only plain data in this frame: libjpeg leaves it by longjmp on an error.
+bool writeJpeg(jpeg_compress_struct *info, int width, int height,
+               const PictureWriters::JpegOptions &o,
+               const std::function<void(int, uchar *)> &row, uchar *rgb, uchar *samples,
+               std::vector<jpeg_scan_info> *script)
+{
+    using Options = PictureWriters::JpegOptions;
+    if (setjmp(reinterpret_cast<JpegErrors *>(info->err)->jump))
+        return false;
+    info->image_width = JDIMENSION(width);
+    info->image_height = JDIMENSION(height);
+    const bool cmyk = o.colours == Options::Cmyk || o.colours == Options::Ycck;
+    info->input_components = o.colours == Options::Grey ? 1 : cmyk ? 4 : 3;
+    info->in_color_space = o.colours == Options::Grey ? JCS_GRAYSCALE
+        : cmyk                                       ? JCS_CMYK
+                                                     : JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_colorspace(info, o.colours == Options::Grey ? JCS_GRAYSCALE
+                              : o.colours == Options::Rgb ? JCS_RGB
+                              : o.colours == Options::Cmyk ? JCS_CMYK
+                              : o.colours == Options::Ycck ? JCS_YCCK
+                                                           : JCS_YCbCr);
+    jpeg_set_quality(info, o.quality, TRUE);
+    for (int i = 0; i < o.sampling.size() && i < info->num_components; ++i) {
+        info->comp_info[i].h_samp_factor = o.sampling.at(i).width();
+        info->comp_info[i].v_samp_factor = o.sampling.at(i).height();
+    }
+    info->restart_interval = unsigned(o.restartInterval);
+    const int n = info->num_components;
+    if (o.scansApart) {
+        const auto add = [script](int component, int ss, int se, int ah, int al) {
+            jpeg_scan_info s {};
+            s.comps_in_scan = 1;
+            s.component_index[0] = component;
+            s.Ss = ss;
+            s.Se = se;
+            s.Ah = ah;
+            s.Al = al;
+            script->push_back(s);
+        };
+        for (int c = 0; c < n; ++c)
+            o.progressive ? add(c, 0, 0, 0, 1) : add(c, 0, 63, 0, 0);
+        if (o.progressive) {
+            for (int c = 0; c < n; ++c)
+                add(c, 1, 63, 0, 0);
+            for (int c = 0; c < n; ++c)
+                add(c, 0, 0, 1, 0);
+        }
+        info->scan_info = script->data();
+        info->num_scans = int(script->size());
+    } else if (o.progressive) {
+        jpeg_simple_progression(info);
+    }
+    jpeg_start_compress(info, TRUE);
+    for (int y = 0; y < height; ++y) {
+        row(y, rgb);
+        for (int x = 0; x < width; ++x) {
+            const uchar *p = rgb + 3 * x;
+            if (o.colours == Options::Grey) {
+                samples[x] = uchar(qGray(p[0], p[1], p[2]));
+            } else if (cmyk) {
+                // Inverted, as Adobe writes it: 255 is no ink.
+                const int k = std::max({p[0], p[1], p[2]});
+                uchar *q = samples + 4 * x;
+                for (int i = 0; i < 3; ++i)
+                    q[i] = uchar(k ? p[i] * 255 / k : 255);
+                q[3] = uchar(k);
+            } else {
+                std::copy(p, p + 3, samples + 3 * x);
+            }
+        }
+        JSAMPROW rows[1] = {samples};
+        jpeg_write_scanlines(info, rows, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+
 } // namespace
 
 namespace PictureWriters {
+
+QByteArray jpeg(int width, int height, const JpegOptions &options,
+                const std::function<void(int y, uchar *rgb)> &row)
+{
+    jpeg_compress_struct info {};
+    JpegErrors errors {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    jpeg_create_compress(&info);
+    unsigned char *data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    std::vector<uchar> rgb(size_t(width) * 3);
+    std::vector<uchar> samples(size_t(width) * 4);
+    std::vector<jpeg_scan_info> script;
+    const bool written
+        = writeJpeg(&info, width, height, options, row, rgb.data(), samples.data(), &script);
+    jpeg_destroy_compress(&info);
+    QByteArray out;
+    if (written)
+        out = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+    std::free(data);
+    return out;
+}
+
+QByteArray jpeg(const QImage &picture, const JpegOptions &options)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    return jpeg(rgb.width(), rgb.height(), options, [&rgb](int y, uchar *to) {
+        std::copy(rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width(), to);
+    });
+}
 
 QByteArray png(const QImage &picture, int colourType, int depth, bool interlaced)
 {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QtGlobal>
 #include <functional>
 
@@ -46,5 +47,25 @@ QByteArray bmp(const QImage &picture, int bits, int compression = 0, bool topDow
 // a picture of 100 megapixels in a few hundred kilobytes.
 QByteArray bigRleBmp(int width, int height, const QList<QRgb> &palette,
                      const std::function<uchar(int x, int y)> &index);
+
+// How jpeg() writes: libjpeg's own choices unless told otherwise.
+struct JpegOptions {
+    enum Colours { Grey, YCbCr, Rgb, Cmyk, Ycck };
+    Colours colours = YCbCr;
+    bool progressive = true; // libjpeg's progression: DC first, in two bits, then AC
+    // Each component in scans of its own: the DC scans apart (progressive), or one scan
+    // per component (sequential).
+    bool scansApart = false;
+    QList<QSize> sampling; // h x v for each component; empty: 2 x 2, 1 x 1, 1 x 1 for YCbCr
+    int restartInterval = 0; // in MCUs
+    int quality = 90;
+};
+
+// A JPEG of width x height written by libjpeg, whose rows come from row(y, rgb) as 8-bit
+// red, green and blue (turned into grey, or into Adobe's inverted CMYK); an empty array when
+// libjpeg refused. Only a progressive encoder's coefficients are held whole.
+QByteArray jpeg(int width, int height, const JpegOptions &options,
+                const std::function<void(int y, uchar *rgb)> &row);
+QByteArray jpeg(const QImage &picture, const JpegOptions &options);
 
 } // namespace PictureWriters
