@@ -66,7 +66,8 @@ public:
             if (m_at == m_end && !refill())
                 return -1;
             const auto *from = &m_buffer[size_t(m_at)];
-            const auto *ff = static_cast<const uchar *>(std::memchr(from, 0xff, size_t(m_end - m_at)));
+            const auto *ff
+                = static_cast<const uchar *>(std::memchr(from, 0xff, size_t(m_end - m_at)));
             if (!ff) {
                 m_at = m_end;
                 continue;
@@ -591,7 +592,8 @@ void JpegStream::Decoder::decodeScan()
     }
     const bool interleaved = scan.count > 1;
     Component &single = components[size_t(scan.component[0])];
-    const qint64 units = interleaved ? qint64(mcusX) * mcusY : qint64(single.blocksW) * single.blocksH;
+    const qint64 units
+        = interleaved ? qint64(mcusX) * mcusY : qint64(single.blocksW) * single.blocksH;
     qint64 done = 0;
     for (; done < units; ++done) {
         if (restartInterval && done > 0 && done % restartInterval == 0 && !restart())
@@ -701,8 +703,9 @@ PictureStream::Result JpegStream::Decoder::picture(QSize target)
         const bool rgbIds
             = components[0].id == 'R' && components[1].id == 'G' && components[2].id == 'B';
         // As libjpeg decides: JFIF means YCbCr, Adobe says itself, else the components' names.
-        space = jfif ? YCbCr : adobeTransform >= 0 ? (adobeTransform == 0 ? Rgb : YCbCr)
-                                                   : (rgbIds ? Rgb : YCbCr);
+        space = jfif              ? YCbCr
+            : adobeTransform >= 0 ? (adobeTransform == 0 ? Rgb : YCbCr)
+                                  : (rgbIds ? Rgb : YCbCr);
     } else if (n == 4) {
         space = adobeTransform > 0 ? Ycck : Cmyk;
     }

@@ -208,9 +208,8 @@ void jpegFailed(j_common_ptr info)
 
 // Only plain data in this frame: libjpeg leaves it by longjmp on an error.
 bool writeJpeg(jpeg_compress_struct *info, int width, int height,
-               const PictureWriters::JpegOptions &o,
-               const std::function<void(int, uchar *)> &row, uchar *rgb, uchar *samples,
-               std::vector<jpeg_scan_info> *script)
+               const PictureWriters::JpegOptions &o, const std::function<void(int, uchar *)> &row,
+               uchar *rgb, uchar *samples, std::vector<jpeg_scan_info> *script)
 {
     using Options = PictureWriters::JpegOptions;
     if (setjmp(reinterpret_cast<JpegErrors *>(info->err)->jump))
@@ -219,15 +218,14 @@ bool writeJpeg(jpeg_compress_struct *info, int width, int height,
     info->image_height = JDIMENSION(height);
     const bool cmyk = o.colours == Options::Cmyk || o.colours == Options::Ycck;
     info->input_components = o.colours == Options::Grey ? 1 : cmyk ? 4 : 3;
-    info->in_color_space = o.colours == Options::Grey ? JCS_GRAYSCALE
-        : cmyk                                       ? JCS_CMYK
-                                                     : JCS_RGB;
+    info->in_color_space = o.colours == Options::Grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(info);
-    jpeg_set_colorspace(info, o.colours == Options::Grey ? JCS_GRAYSCALE
-                              : o.colours == Options::Rgb ? JCS_RGB
-                              : o.colours == Options::Cmyk ? JCS_CMYK
-                              : o.colours == Options::Ycck ? JCS_YCCK
-                                                           : JCS_YCbCr);
+    jpeg_set_colorspace(info,
+                        o.colours == Options::Grey       ? JCS_GRAYSCALE
+                            : o.colours == Options::Rgb  ? JCS_RGB
+                            : o.colours == Options::Cmyk ? JCS_CMYK
+                            : o.colours == Options::Ycck ? JCS_YCCK
+                                                         : JCS_YCbCr);
     jpeg_set_quality(info, o.quality, TRUE);
     for (int i = 0; i < o.sampling.size() && i < info->num_components; ++i) {
         info->comp_info[i].h_samp_factor = o.sampling.at(i).width();

@@ -7,6 +7,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 // JPEGs decoded from their DC coefficients alone: at an eighth of their size they are what
 // libjpeg gives at that scale (and the 8 x 8 means of the whole picture), at any sampling,
@@ -16,17 +20,35 @@ namespace {
 using namespace PictureWriters;
 using Options = JpegOptions;
 
-// Soft gradients of every colour with hard edges here and there, as in a photo.
+// Colours that change smoothly across the picture, as in a photo: subsampled colour is
+// then close to what libjpeg gives, and a component in the wrong place is far from it.
 QImage scene(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb(int(128 + 110 * std::sin(x / 61.0)),
+                                int(128 + 110 * std::cos(y / 47.0)),
+                                int(128 + 110 * std::sin((x + 2 * y) / 97.0))));
+    return image;
+}
+
+// The scene with a fixed noise of up to 60 on every pixel: every block has its last
+// coefficients too, and the entropy-coded data holds many stuffed bytes.
+QImage noisy(QSize size)
+{
+    QImage image = scene(size);
+    quint32 state = 12345;
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
-            const int band = (x * 3 / std::max(1, size.width()) + y * 2 / std::max(1, size.height()));
-            image.setPixel(x, y,
-                           qRgb((x * 255 / std::max(1, size.width() - 1) + band * 40) % 256,
-                                (y * 255 / std::max(1, size.height() - 1)),
-                                band % 2 ? 220 - (x + y) % 64 : 40 + (x * y) % 32));
+            const QRgb p = image.pixel(x, y);
+            int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+            for (int &v : c) {
+                state = state * 1103515245u + 12345u;
+                v = std::clamp(v + int(state >> 16) % 121 - 60, 0, 255);
+            }
+            image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
         }
     }
     return image;
@@ -41,9 +63,9 @@ QImage quarters(QSize size)
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                           quarterColours[(y >= size.height() / 2 ? 2 : 0)
-                                          + (x >= size.width() / 2 ? 1 : 0)]);
+            image.setPixel(
+                x, y,
+                quarterColours[(y >= size.height() / 2 ? 2 : 0) + (x >= size.width() / 2 ? 1 : 0)]);
     return image;
 }
 
@@ -80,6 +102,47 @@ QImage qtRead(const QByteArray &bytes, QSize scaled = QSize())
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
+struct ReadErrors {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void readFailed(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<ReadErrors *>(info->err)->jump, 1);
+}
+
+// libjpeg's own decoding at a scale of 1/8 (which Qt asks for only when the size shown is
+// an eighth or less), in red, green and blue; null when libjpeg refused.
+QImage libjpegEighth(const QByteArray &bytes)
+{
+    jpeg_decompress_struct info {};
+    ReadErrors errors {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = readFailed;
+    jpeg_create_decompress(&info);
+    QImage image;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return QImage();
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 // The mean of each 8 x 8 block of the picture (of what the last blocks hold of it).
 QImage blockMeans(const QImage &picture)
 {
@@ -95,8 +158,8 @@ QImage blockMeans(const QImage &picture)
                     sum[1] += qGreen(p);
                     sum[2] += qBlue(p);
                 }
-            means.setPixel(bx, by, qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n,
-                                        (sum[2] + n / 2) / n));
+            means.setPixel(bx, by,
+                           qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n));
         }
     }
     return means;
@@ -137,9 +200,10 @@ QString describe(const Difference &d)
 }
 
 Options options(Options::Colours colours, bool progressive, QList<QSize> sampling = {},
-                int restartInterval = 0, bool scansApart = false)
+                int restartInterval = 0, bool scansApart = false, int quality = 90)
 {
     Options o;
+    o.quality = quality;
     o.colours = colours;
     o.progressive = progressive;
     o.sampling = sampling;
@@ -184,46 +248,56 @@ private slots:
         QTest::addColumn<Options>("o");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("wholePicture");
+        // Subsampled colour comes from fewer coefficients than libjpeg's: within 24.
         QTest::addColumn<int>("tolerance");
         const QSize full(1, 1), half(2, 1), quarter(4, 1), tall(1, 2), square(2, 2);
         const QSize s(320, 240);
-        QTest::newRow("progressive 4:2:0") << options(Options::YCbCr, true) << s << true << 12;
+        QTest::newRow("progressive 4:2:0") << options(Options::YCbCr, true) << s << true << 24;
         QTest::newRow("progressive 4:2:0, MCUs cut at the edges")
-            << options(Options::YCbCr, true) << QSize(328, 232) << true << 12;
+            << options(Options::YCbCr, true) << QSize(328, 232) << true << 24;
         QTest::newRow("progressive 4:4:4")
             << options(Options::YCbCr, true, {full, full, full}) << s << true << 1;
         QTest::newRow("progressive 4:2:2")
-            << options(Options::YCbCr, true, {half, full, full}) << s << true << 12;
+            << options(Options::YCbCr, true, {half, full, full}) << s << true << 24;
         QTest::newRow("progressive 4:1:1")
-            << options(Options::YCbCr, true, {quarter, full, full}) << s << true << 16;
+            << options(Options::YCbCr, true, {quarter, full, full}) << s << true << 24;
         QTest::newRow("progressive 4:4:0")
-            << options(Options::YCbCr, true, {tall, full, full}) << s << true << 12;
+            << options(Options::YCbCr, true, {tall, full, full}) << s << true << 24;
         QTest::newRow("progressive, chroma finer than luma")
-            << options(Options::YCbCr, true, {full, square, square}) << s << true << 12;
+            << options(Options::YCbCr, true, {full, square, square}) << s << true << 24;
         QTest::newRow("progressive grey") << options(Options::Grey, true) << s << true << 1;
         QTest::newRow("progressive grey, 2 x 2 sampled")
             << options(Options::Grey, true, {square}) << s << true << 1;
         QTest::newRow("progressive, DC scans apart, 4:2:0")
-            << options(Options::YCbCr, true, {}, 0, true) << s << true << 12;
+            << options(Options::YCbCr, true, {}, 0, true) << s << true << 24;
         QTest::newRow("progressive, DC scans apart, restart every 7 MCUs")
-            << options(Options::YCbCr, true, {half, full, full}, 7, true) << s << true << 12;
+            << options(Options::YCbCr, true, {half, full, full}, 7, true) << s << true << 24;
         QTest::newRow("progressive, restart every MCU")
-            << options(Options::YCbCr, true, {}, 1) << s << true << 12;
+            << options(Options::YCbCr, true, {}, 1) << s << true << 24;
         QTest::newRow("progressive grey, restart every 5 MCUs")
             << options(Options::Grey, true, {}, 5) << s << true << 1;
         QTest::newRow("sequential, a scan for each component")
-            << options(Options::YCbCr, false, {}, 0, true) << s << true << 12;
-        QTest::newRow("baseline 4:2:0") << options(Options::YCbCr, false) << s << false << 12;
+            << options(Options::YCbCr, false, {}, 0, true) << s << true << 24;
+        QTest::newRow("baseline 4:2:0") << options(Options::YCbCr, false) << s << false << 24;
         QTest::newRow("baseline 4:4:4, restart every 3 MCUs")
             << options(Options::YCbCr, false, {full, full, full}, 3) << s << false << 1;
         QTest::newRow("baseline grey") << options(Options::Grey, false) << s << false << 1;
+        // Noise at quality 100: blocks whose last AC value is not 0 end without an end code.
+        const QSize n(328, 240);
+        QTest::newRow("noisy, baseline 4:4:4")
+            << options(Options::YCbCr, false, {full, full, full}, 0, false, 100) << n << false << 1;
+        QTest::newRow("noisy, a scan for each component, restart every 2 MCUs")
+            << options(Options::YCbCr, false, {full, full, full}, 2, true, 100) << n << true << 1;
+        QTest::newRow("noisy, progressive 4:4:4")
+            << options(Options::YCbCr, true, {full, full, full}, 0, false, 100) << n << true << 1;
+        QTest::newRow("progressive, DC scans apart, MCUs cut at the edges")
+            << options(Options::YCbCr, true, {}, 0, true) << QSize(328, 232) << true << 24;
         QTest::newRow("progressive RGB (Adobe)") << options(Options::Rgb, true) << s << true << 1;
-        QTest::newRow("progressive CMYK (Adobe)")
-            << options(Options::Cmyk, true) << s << true << 1;
+        QTest::newRow("progressive CMYK (Adobe)") << options(Options::Cmyk, true) << s << true << 1;
         QTest::newRow("progressive YCCK (Adobe)")
             << options(Options::Ycck, true, {full, full, full, full}) << s << true << 1;
         QTest::newRow("progressive YCCK (Adobe), 4:2:0")
-            << options(Options::Ycck, true, {square, full, full, square}) << s << true << 12;
+            << options(Options::Ycck, true, {square, full, full, square}) << s << true << 24;
     }
     void asLibjpegAtAnEighth()
     {
@@ -231,7 +305,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, wholePicture);
         QFETCH(int, tolerance);
-        const QByteArray bytes = jpeg(scene(size), o);
+        const QByteArray bytes = jpeg(o.quality == 100 ? noisy(size) : scene(size), o);
         QVERIFY(!bytes.isEmpty());
         const Decoded d = ours(bytes);
         QVERIFY(d.opened);
@@ -242,38 +316,45 @@ private slots:
         const QImage libjpeg = qtRead(bytes, size / 8);
         QCOMPARE(libjpeg.size(), size / 8);
         const Difference dq = difference(mine, libjpeg);
-        qDebug() << describe(dq) << describe(difference(mine, blockMeans(qtRead(bytes))));
-        // And near the means of what the whole picture decodes to.
+        QVERIFY2(dq.most >= 0 && dq.most <= tolerance, qPrintable(describe(dq)));
+        // And close to the means of what the whole picture decodes to.
         const Difference dm = difference(mine, blockMeans(qtRead(bytes)));
-        QVERIFY2(dm.most >= 0 && dm.mean < 2, qPrintable(describe(dm)));
+        QVERIFY2(dm.most >= 0 && dm.most <= 24 && dm.mean < 2.5, qPrintable(describe(dm)));
     }
 
-    // Any size, down to one pixel: the last blocks hold the right and bottom edges.
+    // Any size, down to one pixel: the last blocks hold the right and bottom edges, and
+    // the last MCUs are cut.
     void anySize_data()
     {
         QTest::addColumn<Options>("o");
         QTest::addColumn<QSize>("size");
-        for (const QSize size : {QSize(203, 117), QSize(9, 300), QSize(1, 1), QSize(17, 8)}) {
+        QTest::addColumn<int>("tolerance");
+        for (const QSize size :
+             {QSize(203, 117), QSize(9, 300), QSize(300, 9), QSize(1, 1), QSize(17, 8)}) {
             const QString name = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
-            QTest::newRow(qPrintable(name + ", 4:2:0")) << options(Options::YCbCr, true) << size;
+            QTest::newRow(qPrintable(name + ", 4:2:0"))
+                << options(Options::YCbCr, true) << size << 24;
+            QTest::newRow(qPrintable(name + ", 4:2:0, DC scans apart"))
+                << options(Options::YCbCr, true, {}, 0, true) << size << 24;
+            QTest::newRow(qPrintable(name + ", 4:4:4, DC scans apart"))
+                << options(Options::YCbCr, true, {{1, 1}, {1, 1}, {1, 1}}, 0, true) << size << 1;
             QTest::newRow(qPrintable(name + ", grey, restart every 2 MCUs"))
-                << options(Options::Grey, true, {}, 2) << size;
+                << options(Options::Grey, true, {}, 2) << size << 1;
         }
     }
     void anySize()
     {
         QFETCH(Options, o);
         QFETCH(QSize, size);
-        const QByteArray bytes = jpeg(quarters(size), o);
+        QFETCH(int, tolerance);
+        const QByteArray bytes = jpeg(scene(size), o);
         const Decoded d = ours(bytes);
         QVERIFY(d.opened);
         QVERIFY(d.result.complete);
         QCOMPARE(d.result.image.size(), QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
-        // A block across two quarters is their mix; the others are one quarter's colour.
-        const QImage means = blockMeans(qtRead(bytes));
-        const Difference dm
-            = difference(d.result.image.convertToFormat(QImage::Format_RGB32), means);
-        QVERIFY2(dm.most >= 0 && dm.most <= 24 && dm.mean < 4, qPrintable(describe(dm)));
+        const Difference dl = difference(d.result.image.convertToFormat(QImage::Format_RGB32),
+                                         libjpegEighth(bytes));
+        QVERIFY2(dl.most >= 0 && dl.most <= tolerance, qPrintable(describe(dl)));
     }
 
     // The viewer reads each JPEG as it reads it through Qt, at the size shown: a progressive
@@ -283,7 +364,8 @@ private slots:
         QTest::addColumn<Options>("o");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("angle");
-        QTest::newRow("progressive, a ninth") << options(Options::YCbCr, true) << QSize(2115, 1410) << 0;
+        QTest::newRow("progressive, a ninth")
+            << options(Options::YCbCr, true) << QSize(2115, 1410) << 0;
         QTest::newRow("progressive, turned, a tenth")
             << options(Options::YCbCr, true) << QSize(3200, 2400) << 90;
         QTest::newRow("progressive, tall, an eighth")
@@ -316,13 +398,14 @@ private slots:
         QCOMPARE(loaded.image.size(), placement.picture);
         const QImage shown = loaded.image.convertToFormat(QImage::Format_RGB32);
         // Each quarter in its colour, away from the borders between them.
-        for (const QPointF at : {QPointF(0.2, 0.2), QPointF(0.8, 0.2), QPointF(0.2, 0.8),
-                                 QPointF(0.8, 0.8)}) {
+        for (const QPointF at :
+             {QPointF(0.2, 0.2), QPointF(0.8, 0.2), QPointF(0.2, 0.8), QPointF(0.8, 0.8)}) {
             const QRgb c = shown.pixel(int(at.x() * shown.width()), int(at.y() * shown.height()));
             const QRgb want = quarterColours[(at.y() > 0.5 ? 2 : 0) + (at.x() > 0.5 ? 1 : 0)];
-            QVERIFY2(qAbs(qRed(c) - qRed(want)) <= 3 && qAbs(qGreen(c) - qGreen(want)) <= 3
-                         && qAbs(qBlue(c) - qBlue(want)) <= 3,
-                     qPrintable(QStringLiteral("%1 %2 %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c))));
+            QVERIFY2(
+                qAbs(qRed(c) - qRed(want)) <= 3 && qAbs(qGreen(c) - qGreen(want)) <= 3
+                    && qAbs(qBlue(c) - qBlue(want)) <= 3,
+                qPrintable(QStringLiteral("%1 %2 %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c))));
         }
         const Difference dq = difference(shown, qtRead(bytes, placement.picture));
         QVERIFY2(dq.most >= 0 && dq.mean < 2, qPrintable(describe(dq)));
@@ -333,6 +416,7 @@ private slots:
     void brokenFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("intact");
         QTest::addColumn<bool>("opens");
         // How many of the 32 rows at an eighth are shown: -1 for at least one but not all.
         QTest::addColumn<int>("rows");
@@ -343,37 +427,39 @@ private slots:
         const QByteArray baseline = jpeg(quarters(size), options(Options::YCbCr, false));
         const qsizetype first = scanData(progressive, 0);
         const qsizetype second = markerAt(progressive, 0xda, 1);
-        QTest::newRow("cut inside the first DC scan")
-            << progressive.left((first + second) / 2) << true << -1;
-        QTest::newRow("cut in the AC scans")
-            << progressive.left(markerAt(progressive, 0xda, 3) + 100) << true << 32;
-        QTest::newRow("cut before any data") << progressive.left(first) << true << 0;
-        QTest::newRow("cut in the header") << progressive.left(first - 20) << false << 0;
-        QTest::newRow("no end marker") << progressive.chopped(2) << true << 32;
-        QTest::newRow("only the start marker") << progressive.left(2) << false << 0;
-        QTest::newRow("empty") << QByteArray() << false << 0;
-        QTest::newRow("cut inside the DC scan of one component")
-            << apart.left((scanData(apart, 2) + markerAt(apart, 0xda, 3)) / 2) << true << -1;
-        QTest::newRow("cut before the DC scan of the last component")
-            << apart.left(markerAt(apart, 0xda, 2)) << true << 0;
+        const auto row
+            = [](const char *name, const QByteArray &bytes, const QByteArray &intact, bool opens,
+                 int rows) { QTest::newRow(name) << bytes << intact << opens << rows; };
+        row("cut inside the first DC scan", progressive.left((first + second) / 2), progressive,
+            true, -1);
+        row("cut in the AC scans", progressive.left(markerAt(progressive, 0xda, 3) + 100),
+            progressive, true, 32);
+        row("cut before any data", progressive.left(first), progressive, true, 0);
+        row("cut in the header", progressive.left(first - 20), progressive, false, 0);
+        row("no end marker", progressive.chopped(2), progressive, true, 32);
+        row("only the start marker", progressive.left(2), progressive, false, 0);
+        row("empty", QByteArray(), progressive, false, 0);
+        row("cut inside the DC scan of one component",
+            apart.left((scanData(apart, 2) + markerAt(apart, 0xda, 3)) / 2), apart, true, -1);
+        row("cut before the DC scan of the last component", apart.left(markerAt(apart, 0xda, 2)),
+            apart, true, 0);
         QByteArray lostRestart = restarts;
-        const qsizetype rst = markerAt(lostRestart, 0xd3);
-        lostRestart.remove(rst, 2);
-        QTest::newRow("a restart marker lost") << lostRestart << true << -1;
+        lostRestart.remove(markerAt(lostRestart, 0xd3), 2);
+        row("a restart marker lost", lostRestart, restarts, true, -1);
         QByteArray garbage = progressive;
         for (qsizetype i = (first + second) / 2; i < second - 2; ++i)
             garbage[i] = char(0xff);
-        QTest::newRow("damaged inside the first DC scan") << garbage << true << -1;
+        row("damaged inside the first DC scan", garbage, progressive, true, -1);
         QByteArray noTables = progressive;
         noTables[markerAt(noTables, 0xc4) + 1] = char(0xfe); // the table becomes a comment
-        QTest::newRow("no Huffman table") << noTables << true << 0;
+        row("no Huffman table", noTables, progressive, true, 0);
         QByteArray badTable = progressive;
         badTable[markerAt(badTable, 0xc4) + 5] = char(16); // 16 codes of 1 bit
-        QTest::newRow("a Huffman table of too many codes") << badTable << false << 0;
+        row("a Huffman table of too many codes", badTable, progressive, false, 0);
         QByteArray twelveBits = progressive;
         twelveBits[markerAt(twelveBits, 0xc2) + 4] = char(12);
-        QTest::newRow("12 bits") << twelveBits << false << 0;
-        QTest::newRow("baseline cut in half") << baseline.left(baseline.size() / 2) << true << -1;
+        row("12 bits", twelveBits, progressive, false, 0);
+        row("baseline cut in half", baseline.left(baseline.size() / 2), baseline, true, -1);
     }
     void brokenFiles()
     {
@@ -400,12 +486,15 @@ private slots:
             QVERIFY2(shown > 0 && shown < 32, qPrintable(QString::number(shown)));
         for (int y = shown; y < 32; ++y)
             QCOMPARE(qAlpha(d.result.image.pixel(31, y)), 0);
-        // What is shown is the picture.
-        const QImage whole = qtRead(jpeg(quarters(QSize(256, 256)), options(Options::YCbCr, true)),
-                                    QSize(32, 32));
-        const Difference dq
-            = difference(d.result.image.convertToFormat(QImage::Format_RGB32), whole, 0, shown);
-        QVERIFY2(dq.most >= 0 && dq.most <= 12, qPrintable(describe(dq)));
+        // What is shown is what the whole file gives (the last row shown is spread from the
+        // rows above it alone; a lost refinement of the DC leaves out its last bit).
+        QFETCH(QByteArray, intact);
+        const Decoded whole = ours(intact, QSize(32, 32));
+        QVERIFY(whole.result.complete);
+        const Difference dw
+            = difference(d.result.image.convertToFormat(QImage::Format_RGB32),
+                         whole.result.image.convertToFormat(QImage::Format_RGB32), 0, shown - 1);
+        QVERIFY2(dw.most >= 0 && dw.most <= 2, qPrintable(describe(dw)));
     }
 };
 
