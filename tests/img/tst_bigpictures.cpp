@@ -42,6 +42,15 @@ QByteArray picture(const QString &kind, QSize own)
                 row[3 * x + 2] = uchar(qBlue(c));
             }
         });
+    if (kind == QLatin1String("jpeg"))
+        return jpeg(w, h, JpegOptions(), [&](int y, uchar *row) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = quarters[quarterOf(x, y, own)];
+                row[3 * x] = uchar(qRed(c));
+                row[3 * x + 1] = uchar(qGreen(c));
+                row[3 * x + 2] = uchar(qBlue(c));
+            }
+        });
     const QList<QRgb> palette(quarters, quarters + 4);
     if (kind == QLatin1String("gif"))
         return bigGif(w, h, palette, [&](int y, uchar *row) {
@@ -64,6 +73,8 @@ private slots:
         QTest::newRow("RGB PNG, 7000 x 5000") << "rgb" << QSize(7000, 5000);
         QTest::newRow("GIF, 5500 x 5500") << "gif" << QSize(5500, 5500);
         QTest::newRow("RLE8 BMP, 100 megapixels") << "bmp" << QSize(10000, 10000);
+        // libjpeg holds every coefficient of a progressive JPEG: 167 MB for this one.
+        QTest::newRow("progressive JPEG, 48 megapixels") << "jpeg" << QSize(8000, 6000);
     }
     void shownWholeInLittleMemory()
     {
@@ -72,6 +83,7 @@ private slots:
         PhoneTree tree;
         const QString suffix = kind == QLatin1String("gif") ? "gif"
             : kind == QLatin1String("bmp")                  ? "bmp"
+            : kind == QLatin1String("jpeg")                 ? "jpg"
                                                             : "png";
         const QString path = tree.createFile("mmc/mmca1/big." + suffix, picture(kind, own));
         tree.writeSystemTxt({{"ImgFile", path}});
