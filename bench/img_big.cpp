@@ -2,7 +2,7 @@
 // reading of the same file at that size (QImageReader with the scaled size, as Img read
 // every picture before), each in a process of its own, in turn, the ratios of time and of
 // peak memory pair by pair; and the whole viewer showing it, from its start.
-//   bench_img_big [runs (default 5)]
+//   bench_img_big [runs (default 5)] [only the pictures whose label holds this]
 
 #include "my_image.h"
 #include "pictureloader.h"
@@ -63,6 +63,15 @@ QByteArray picture(const QString &kind, int w, int h)
                 row[3 * x] = uchar(qRed(c) - x % 5);
                 row[3 * x + 1] = uchar(qGreen(c));
                 row[3 * x + 2] = uchar(qBlue(c) - y % 3);
+            }
+        });
+    if (kind == QLatin1String("jpeg"))
+        return jpeg(w, h, JpegOptions(), [&](int y, uchar *row) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = palette.at(quarterOf(x, y, w, h));
+                row[3 * x] = uchar(qRed(c) - x % 5 * 3);
+                row[3 * x + 1] = uchar(qGreen(c) + (x + y) % 7 * 2);
+                row[3 * x + 2] = uchar(qBlue(c) - y % 3 * 4);
             }
         });
     if (kind == QLatin1String("gif"))
@@ -135,6 +144,7 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
         return child(app, args.at(2), args.at(3));
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
+    const QString only = args.size() > 2 ? args.at(2) : QString();
 
     QTemporaryDir tmp;
     const QString appDir = tmp.filePath(QStringLiteral("app"));
@@ -149,10 +159,14 @@ int main(int argc, char **argv)
         {"RGB PNG 7000 x 5000", "rgb", "png", 7000, 5000},
         {"GIF 5500 x 5500", "gif", "gif", 5500, 5500},
         {"RLE8 BMP 10000 x 10000", "bmp", "bmp", 10000, 10000},
+        {"progressive JPEG 8000 x 6000", "jpeg", "jpg", 8000, 6000},
+        {"progressive JPEG 10000 x 10000", "jpeg", "jpg", 10000, 10000},
     };
     std::printf("Img and Qt, each in a process of its own, %d runs in turn (min median max)\n\n",
                 runs);
     for (const auto &pic : pictures) {
+        if (!only.isEmpty() && !QString::fromLatin1(pic.label).contains(only))
+            continue;
         // Each in a folder of its own: the viewer would decode the others ahead.
         QDir().mkpath(tmp.filePath(QString::fromLatin1(pic.kind)));
         const QString path
