@@ -242,7 +242,7 @@ struct JpegStream::Decoder {
     }
     bool segment(std::vector<uchar> &data);
     Step handle(int marker);
-    bool readFrame(const std::vector<uchar> &s);
+    bool readFrame(const std::vector<uchar> &s, bool progressiveFrame);
     bool readScan(const std::vector<uchar> &s);
     bool readHuffman(const std::vector<uchar> &s);
     bool readQuant(const std::vector<uchar> &s);
@@ -335,8 +335,7 @@ Step JpegStream::Decoder::handle(int marker)
     case Sof0:
     case Sof1:
     case Sof2:
-        progressive = marker == Sof2;
-        return !frame && readFrame(s) ? Step::Next : Step::Bad;
+        return !frame && readFrame(s, marker == Sof2) ? Step::Next : Step::Bad;
     case 0xc3: // lossless, hierarchical and arithmetic-coded frames: not read here
     case 0xc5:
     case 0xc6:
@@ -372,8 +371,9 @@ Step JpegStream::Decoder::handle(int marker)
     }
 }
 
-bool JpegStream::Decoder::readFrame(const std::vector<uchar> &s)
+bool JpegStream::Decoder::readFrame(const std::vector<uchar> &s, bool progressiveFrame)
 {
+    progressive = progressiveFrame;
     if (s.size() < 6)
         return false;
     const int precision = s[0];
