@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // bench_busy [--runs N] [DIR]: copying 2 GB of mixed files (made in DIR/busy on the first
@@ -79,6 +80,15 @@ bool ensureTree(const QString &src, qint64 *total, int *files)
     }
     QFile done(src + QStringLiteral("/.done"));
     return done.open(QIODevice::WriteOnly);
+}
+
+// CPU milliseconds this process has used (the window, the polls, the size count's thread).
+double ownCpuMs()
+{
+    rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3
+        + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // A window that notes when it was painted.
@@ -182,6 +192,9 @@ int main(int argc, char **argv)
         const Shell::Result r
             = wait.run(plain, {CN("Copying"), QStringLiteral("src"), Progress::copying(src)});
         lastPercent.push_back(wait.notice() ? wait.notice()->percent() : -2);
+        // A look asked just before the end is answered after the untimed clean-up: not counted.
+        window.asked.invalidate();
+        keys.posted.invalidate();
         if (!r.ok())
             std::fprintf(stderr, "failed: %s\n", qPrintable(plain));
     };
@@ -189,14 +202,19 @@ int main(int argc, char **argv)
     // (untimed) after each; the first pair warms up.
     std::vector<double> timesPlain;
     std::vector<double> timesNotice;
+    std::vector<double> watching; // CPU of this process per copy with the notice
     for (int round = 0; round <= runs; ++round) {
         double a = 0;
         double b = 0;
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) // As every command ran before: Shell::run.
                 a = Bench::timeMs([&] { Shell::run(plain); });
-            else
+            else {
+                const double cpu = ownCpuMs();
                 b = Bench::timeMs(withNotice);
+                if (round > 0)
+                    watching.push_back(ownCpuMs() - cpu);
+            }
             Bench::shellMs(removeDst);
         }
         if (round == 0) {
@@ -221,6 +239,10 @@ int main(int argc, char **argv)
     std::printf("%-34s %zu keys, min %.1f median %.1f max %.1f ms  %s\n", "key reached the notice",
                 keys.latencies.size(), k.min, k.median, k.max,
                 k.max <= AnswerTarget ? "met" : "NOT MET");
+    const Bench::Spread c = Bench::spread(watching);
+    std::printf("%-34s min %.0f median %.0f max %.0f ms CPU (%.1f %% of the copy's median)\n",
+                "watching, this process", c.min, c.median, c.max,
+                100 * c.median / Bench::median(t[1]));
     QStringList bars;
     for (int v : lastPercent)
         bars << QString::number(v);
