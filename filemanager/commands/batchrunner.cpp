@@ -91,6 +91,14 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
                 continue;
             }
             result = transfer.run(wait);
+            // A tool that says it succeeded has not always done it: the disk decides.
+            if (result.ok() && !result.stopped) {
+                const QString undone = transfer.undone();
+                if (!undone.isEmpty()) {
+                    fail(undone);
+                    continue;
+                }
+            }
         } else if (operation == Delete) {
             ++out.total;
             // rm -f succeeds on a missing path: that is no deletion to report.
@@ -100,6 +108,10 @@ BatchRunner::Outcome BatchRunner::run(const QStringList &paths, int operation,
             }
             result = wait.run(QStringLiteral("/bin/rm -f -r ") + Shell::word(path),
                               {CN("Deleting"), name});
+            if (result.ok() && !result.stopped && Fs::exists(path)) {
+                fail(CN("[") + name + CN("] is still there"));
+                continue;
+            }
         } else {
             continue;
         }

@@ -6,6 +6,7 @@
 #include "my_widget.h"
 #include "phonetree.h"
 #include "selecttestutil.h"
+#include "shell.h"
 #include "tarneltest.h"
 #include "testbytes.h"
 #include "util_cst.h"
@@ -89,6 +90,8 @@ private slots:
     void hostileNames();
     void oneOfThreeFails_data();
     void oneOfThreeFails();
+    void successClaimedWithoutWork_data();
+    void successClaimedWithoutWork();
     void replaceQuestion_data();
     void replaceQuestion();
     void intoItself_data();
@@ -226,6 +229,48 @@ void TestBatch::oneOfThreeFails()
     for (const char *n : {"a.txt", "c.txt"}) {
         QCOMPARE(QFileInfo::exists(b.card(n)), op == 1);
         QCOMPARE(readBytes(b.dest(n)), op == 3 ? QByteArray("<missing>") : QByteArray(n));
+    }
+}
+
+void TestBatch::successClaimedWithoutWork_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("reason"); // in the notice after "Failed: 2 of 2: "
+    QTest::newRow("copy") << 1 << "[a.txt] is not in ";
+    QTest::newRow("move") << 2 << "[a.txt] is not in ";
+    QTest::newRow("delete") << 3 << "[a.txt] is still there";
+}
+
+void TestBatch::successClaimedWithoutWork()
+{
+    // A tool may end with status 0 and have done nothing (as rm -f on a missing path does):
+    // the notice reports what the disk shows, not what the tools said.
+    QFETCH(int, op);
+    QFETCH(QString, reason);
+    Batch b;
+    for (const char *n : {"a.txt", "b.txt"})
+        b.tree.createFile(QString("mmc/mmca1/") + n, n);
+    F_File_6_N *s = b.open(operationItem(op));
+    QVERIFY(s);
+    QStringList seen;
+    Shell::setRecorder([&seen](const QString &command) {
+        seen.append(command);
+        return false; // not run, reported as succeeded
+    });
+    ModalScript script;
+    if (op != 3)
+        script.folder(b.dest());
+    script.button(0);
+    const bool confirmed = Batch::tickAndConfirm(s, {"a.txt", "b.txt"});
+    Shell::setRecorder(nullptr);
+    QVERIFY(confirmed);
+    QVERIFY2(script.done(), qPrintable(script.problems().join('\n')));
+    QCOMPARE(seen.size(), 2);
+    const QString notice = script.messages().value(0);
+    QVERIFY2(notice.startsWith("Failed: 2 of 2: " + reason), qPrintable(notice));
+    for (const char *n : {"a.txt", "b.txt"}) {
+        QVERIFY(QFileInfo::exists(b.card(n)));
+        QVERIFY(!QFileInfo::exists(b.dest(n)));
     }
 }
 
