@@ -671,12 +671,9 @@ void My_Widget::openMultiSelect(int mode)
     const QString title = mode == 1 ? CN("Copy file")
         : mode == 2                 ? CN("MoveFile ")
                                     : CN("DeleteFile ");
-    // A closed window is only hidden; the one before it goes now that a new one is opened.
-    if (m_multiSelect)
-        m_multiSelect->deleteLater();
-    m_multiSelect = new F_File_6_N(this, title, m_dir.absolutePath(), mode);
-    m_multiSelect->show();
-    connect(m_multiSelect, &F_File_6_N::onNeedGUI, this, &My_Widget::sltRestoreGUI);
+    auto *select = new F_File_6_N(this, title, m_dir.absolutePath(), mode);
+    connect(select, &F_File_6_N::onNeedGUI, this, &My_Widget::sltRestoreGUI);
+    showFresh(m_multiSelect, select);
 }
 
 void My_Widget::openSearch()

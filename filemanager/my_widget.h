@@ -107,7 +107,7 @@ private:
     FolderReader *m_folderReader = nullptr;
     QString m_cameFrom; // the folder listed before the one being listed
     std::function<void()> m_afterListing; // what waits for the rows of the folder read
-    QPointer<F_File_6_N> m_multiSelect; // the last one opened, hidden once it closed
+    QPointer<QWidget> m_multiSelect; // the last one opened, hidden once it closed
 
     QString m_lastName; // row tapped last, for the two-tap modes
     QString m_file; // settings read at start and on the toggles
