@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 
 StagedApp::~StagedApp()
@@ -77,7 +78,16 @@ QString StagedApp::startXServer()
         x->waitForReadyRead(100);
     if (!x->canReadLine())
         return QString();
-    return QLatin1Char(':') + QString::fromLatin1(x->readLine()).trimmed();
+    const QString display = QLatin1Char(':') + QString::fromLatin1(x->readLine()).trimmed();
+    // On a busy machine the server may name its display before it takes clients: wait
+    // until one can read its screen, so that a program started next does not fail.
+    clock.restart();
+    while (xScreen(display).isNull()) {
+        if (clock.elapsed() > 10000 || x->state() != QProcess::Running)
+            return QString();
+        QThread::msleep(100);
+    }
+    return display;
 }
 
 QImage StagedApp::xScreen(const QString &display)
