@@ -1,3 +1,4 @@
+#include "asnobody.h"
 #include "fulldisk.h"
 #include "phonetree.h"
 #include "qwsevent.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -58,6 +60,7 @@ private slots:
     void writeThroughSymlink();
     void writeUnwritableFileKeepsIt();
     void writeReadOnlyFolderKeepsFile();
+    void writeReadOnlyMountKeepsFile();
     void writeFullDiskKeepsFile();
     void writeFailureKeepsPassword_data();
     void writeFailureKeepsPassword();
@@ -318,30 +321,63 @@ void TestSettings::writeThroughSymlink()
 
 void TestSettings::writeUnwritableFileKeepsIt()
 {
-    if (geteuid() == 0)
-        QSKIP("root may write any file; the read-only file system case covers root");
+    // The folder is open to all: only the file's own protection stands in the way.
     PhoneTree tree;
     tree.writeAppFile("system.txt", "Hide::0\r\n");
-    QFile::setPermissions(tree.appDir() + "/system.txt", QFile::ReadOwner);
-    Ini::write("Hide", "1");
-    QFile::setPermissions(tree.appDir() + "/system.txt", QFile::ReadOwner | QFile::WriteOwner);
+    AsNobody::openUp(QFileInfo(tree.root()).absolutePath());
+    const QByteArray app = QFile::encodeName(tree.appDir());
+    QCOMPARE(::chmod(app.constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(tree.appDir() + "/system.txt").constData(), 0444), 0);
+    bool written = true;
+    QString error;
+    {
+        AsNobody nobody;
+        if (!nobody.ok())
+            QSKIP("cannot drop root's rights here");
+        QVERIFY(!QFileInfo(tree.appDir() + "/system.txt").isWritable());
+        written = Ini::write("Hide", "1", &error);
+    }
+    QCOMPARE(::chmod(app.constData(), 0755), 0);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
     QCOMPARE(tree.readAppFile("system.txt"), QByteArray("Hide::0\r\n"));
+    QCOMPARE(strayFiles(tree.appDir()), QStringList());
 }
 
 void TestSettings::writeReadOnlyFolderKeepsFile()
 {
+    // A file anyone may write, in a folder the user may not write: no temporary file can be
+    // made beside it, and the file is not rewritten in place either (a write cut short there
+    // would lose it).
     const QByteArray old("Hide::0\r\nTaxis::0\r\n");
-    if (geteuid() != 0) {
-        // Even a writable file is not rewritten in place when no temporary file can be made.
-        PhoneTree tree;
-        tree.writeAppFile("system.txt", old);
-        QFile::setPermissions(tree.appDir(), QFile::ReadOwner | QFile::ExeOwner);
-        Ini::write("Hide", "1");
-        QFile::setPermissions(tree.appDir(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(tree.readAppFile("system.txt"), old);
-        return;
+    PhoneTree tree;
+    tree.writeAppFile("system.txt", old);
+    AsNobody::openUp(QFileInfo(tree.root()).absolutePath());
+    const QByteArray app = QFile::encodeName(tree.appDir());
+    QCOMPARE(::chmod(QFile::encodeName(tree.appDir() + "/system.txt").constData(), 0666), 0);
+    QCOMPARE(::chmod(app.constData(), 0555), 0);
+    bool written = true;
+    QString error;
+    {
+        AsNobody nobody;
+        if (!nobody.ok())
+            QSKIP("cannot drop root's rights here");
+        // What this test is about: the file itself could be written.
+        QVERIFY(QFileInfo(tree.appDir() + "/system.txt").isWritable());
+        QVERIFY(!QFileInfo(tree.appDir()).isWritable());
+        written = Ini::write("Hide", "1", &error);
     }
+    QCOMPARE(::chmod(app.constData(), 0755), 0);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(tree.readAppFile("system.txt"), old);
+    QCOMPARE(strayFiles(tree.appDir()), QStringList());
+}
+
+void TestSettings::writeReadOnlyMountKeepsFile()
+{
+    // A file system mounted read-only refuses the write even to root.
+    const QByteArray old("Hide::0\r\nTaxis::0\r\n");
     Tmpfs fs("size=1m");
     if (!fs.mounted())
         QSKIP(qPrintable(fs.why()));

@@ -261,9 +261,11 @@ void TestShell::backgroundCommand()
     PhoneTree tree;
     const QString marker = tree.path(Marker);
     // The child writes to both output streams after run() has returned: with pipes that
-    // closed on return it would die of SIGPIPE before making the marker.
-    const QString command = "(sleep 1; echo background out; echo background err >&2; touch "
-        + Shell::word(marker) + ") &  ";
+    // closed on return it would die of SIGPIPE before making the marker. However it ends,
+    // its status is written down, so that a child that died fails the test at once.
+    const QString status = tree.path("status");
+    const QString command = "( (sleep 1; echo background out; echo background err >&2; touch "
+        + Shell::word(marker) + "); echo $? > " + Shell::word(status) + ") &  ";
     QElapsedTimer clock;
     clock.start();
     const Shell::Result result = Shell::run(command);
@@ -271,7 +273,9 @@ void TestShell::backgroundCommand()
     QVERIFY(result.ok());
     QCOMPARE(result.firstErrorLine, QString());
     QVERIFY2(returnedAtOnce, qPrintable(QString::number(clock.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readBytes(status).endsWith('\n'), 10000);
+    QCOMPARE(readBytes(status), QByteArray("0\n"));
+    QVERIFY(QFile::exists(marker));
 }
 
 void TestShell::rawBytesReachTheTool_data()

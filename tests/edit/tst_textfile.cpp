@@ -1,3 +1,4 @@
+#include "asnobody.h"
 #include "encodingtable.h"
 #include "filename.h"
 #include "tarneltest.h"
@@ -30,24 +31,6 @@ QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Runs a block as an ordinary user when the test runs as root, so that permissions count.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() == 0)
-            m_switched = seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot become root again");
-    }
-
-private:
-    bool m_switched = false;
-};
 
 const QString Chinese = QString::fromUtf8("中文文本：你好，世界！\n第二行 second line\n");
 
@@ -384,9 +367,12 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), open));
         bool written = true;
         {
-            AsOrdinaryUser user;
-            if (geteuid() == 0)
-                QSKIP("cannot drop root rights to test permissions");
+            AsNobody user;
+            if (!user.ok())
+                QSKIP("cannot drop root's rights here");
+            // Each row refuses for the one reason it names.
+            QCOMPARE(QFileInfo(path).isWritable(), !readOnlyFile);
+            QCOMPARE(QFileInfo(dir.path()).isWritable(), !readOnlyFolder);
             written = TextFile::write(path, "new");
         }
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -128,7 +128,8 @@ QString movedInto(const QString &temp, const QString &archive)
         + " || { /bin/rm -f " + Shell::word(temp) + "; false; }";
 }
 
-const QString nastyName = QStringLiteral("it's a $HOME; touch MARK $(touch MARK)`touch MARK`\nx");
+// Whatever the shell would run of this name, were it ever taken apart, only makes a marker.
+const QString nastyName = QStringLiteral("it's a $(touch MARK); touch MARK `touch MARK`\nx");
 
 } // namespace
 
@@ -260,6 +261,79 @@ private slots:
         }
         // In place the folder is listed again whatever the answer, as after its question.
         QCOMPARE(f.listed, inPlace || replace ? QStringList {f.card} : QStringList());
+    }
+
+    // Closing a question without a button is no OK. The three-way question of tar and
+    // "Compress", and the question before replacing an archive: nothing runs, nothing changes.
+    void closedQuestionRunsNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *w : {"untar from a tap", "untar from Extract", "compress",
+                              "pack here onto an archive", "compress onto an archive"})
+            QTest::newRow(w) << w;
+    }
+
+    void closedQuestionRunsNothing()
+    {
+        QFETCH(QString, what);
+        Fixture f;
+        const QString folder = f.tree.createDir(QStringLiteral("mmc/mmca1/music"));
+        f.tree.createFile(QStringLiteral("mmc/mmca1/music/in.txt"), "in");
+        const QString tgz = f.makeArchive(QStringLiteral("tar"), QStringLiteral("p.tgz"));
+        const QString archive
+            = f.tree.createFile(QStringLiteral("mmc/mmca1/music.tar.gz"), "the old archive");
+        const QStringList before = QDir(f.card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ModalScript s;
+        QString question;
+        if (what.startsWith(QLatin1String("untar"))) {
+            s.button(-1);
+            question = QStringLiteral("Extract file ") + tgz + QStringLiteral(" to currnt dir");
+            if (what.endsWith(QLatin1String("tap")))
+                QVERIFY(f.arc.unpack(tgz));
+            else
+                f.arc.extract(f.card, QStringLiteral("p.tgz"));
+        } else if (what == QLatin1String("compress")) {
+            s.folder(folder).button(-1);
+            question
+                = QStringLiteral("Compress to TAR [") + folder + QStringLiteral("] to crrnt dir?");
+            f.arc.packFolder(Archives::TarGz);
+        } else {
+            const QString replace = QStringLiteral("[music.tar.gz] already exists in ") + f.card
+                + QStringLiteral(", replace it?");
+            if (what.startsWith(QLatin1String("pack here"))) {
+                s.button(-1);
+                question = replace;
+                f.arc.packHere(f.card, QStringLiteral("music"), Archives::TarGz);
+            } else {
+                s.folder(folder).button(0).button(-1);
+                question = replace;
+                f.arc.packFolder(Archives::TarGz);
+            }
+        }
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages().last(), question);
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(readBytes(archive), QByteArray("the old archive"));
+        QCOMPARE(QDir(f.card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+
+    // A symbolic link that points nowhere, under the archive's name, is asked about too.
+    void packOntoDanglingLinkAsks()
+    {
+        Fixture f;
+        f.tree.createFile(QStringLiteral("mmc/mmca1/music/in.txt"), "in");
+        const QString link = f.card + QStringLiteral("/music.mtf");
+        const QString nowhere = f.tree.path(QStringLiteral("nowhere"));
+        QVERIFY(QFile::link(nowhere, link));
+        ModalScript s;
+        s.button(1);
+        f.arc.packHere(f.card, QStringLiteral("music"), Archives::Mtf);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(s.messages(),
+                 QStringList {QStringLiteral("[music.mtf] already exists in ") + f.card
+                              + QStringLiteral(", replace it?")});
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), nowhere);
     }
 
     // "Compress": the picker names the folder, then OK packs it beside itself and Other
@@ -402,6 +476,37 @@ private slots:
             QVERIFY(!QFileInfo::exists(f.card + QStringLiteral("/pkg")));
         // Other lists the destination, then the archive's own folder comes back.
         QCOMPARE(f.listed, (other ? QStringList {dest, f.card} : QStringList {f.card}));
+    }
+
+    // An archive at the top of the tree unpacks into "/", not into an empty word (which
+    // unrar and unzip would take for the current folder, or refuse).
+    void unpackAtTheTop_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("destination"); // how the command line ends
+        QTest::newRow("rar") << "/a.rar" << QLatin1Char(' ') + Shell::word(QStringLiteral("/"));
+        QTest::newRow("zip") << "/a.zip"
+                             << QStringLiteral(" -d ") + Shell::word(QStringLiteral("/"));
+    }
+
+    void unpackAtTheTop()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, destination);
+        Fixture f;
+        QStringList seen;
+        // Seen, never run: nothing may unpack into the real "/".
+        Shell::setRecorder([&seen](const QString &command) {
+            seen << command;
+            return false;
+        });
+        ModalScript s;
+        s.button(0).button(0);
+        QVERIFY(f.arc.unpack(archive));
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().endsWith(destination), qPrintable(seen.first()));
+        QCOMPARE(f.listed, QStringList {QStringLiteral("/")});
     }
 
     void tapOnlyForArchiveExtensions_data()

@@ -1,4 +1,5 @@
 #include "asnobody.h"
+#include "directoryview.h"
 #include "filecommands.h"
 #include "fmtestutil.h"
 #include "modaldriver.h"
@@ -26,9 +27,10 @@ struct Fixture : FmTest::CommandFixture {
     FileCommands cmd {&window, lister()};
 };
 
-// A name with a quote, blanks, "$", ";" and a line break, and commands the shell would run
-// if it ever took the name apart.
-const QString nastyName = QStringLiteral("it's a $HOME; touch MARK1 $(touch MARK2)`touch MARK3`\n"
+// A name with a quote, blanks, "$", ";", backquotes and a line break. Whatever the shell
+// would run of it, were it ever taken apart, only makes a marker: no piece names a path
+// that a delete or a move could reach.
+const QString nastyName = QStringLiteral("it's a $(touch MARK1); touch MARK2 `touch MARK3`\n"
                                          "x");
 
 // The name prompt refuses line breaks, so a typed name holds all but that.
@@ -216,6 +218,111 @@ private slots:
         QVERIFY(f.commands.isEmpty());
         QVERIFY(f.listed.isEmpty());
         QVERIFY(QFileInfo::exists(f.card + QStringLiteral("/a.txt")));
+    }
+
+    // A symbolic link that points nowhere is an entry all the same: a command that took its
+    // name for free would replace it without a word.
+    void danglingLinkIsAnEntry_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *c : {"rename", "copy", "move", "new folder"})
+            QTest::newRow(c) << c;
+    }
+
+    void danglingLinkIsAnEntry()
+    {
+        QFETCH(QString, command);
+        Fixture f;
+        const QString source = f.tree.createFile(QStringLiteral("mmc/mmca1/item"), "new");
+        const QString dest = f.tree.createDir(QStringLiteral("diska/dest"));
+        const QString nowhere = f.tree.path(QStringLiteral("nowhere"));
+        QString link;
+        ModalScript s;
+        QString asked;
+        if (command == QLatin1String("rename")) {
+            link = f.card + QStringLiteral("/taken");
+            s.name(QStringLiteral("taken")).button(0);
+            asked = QStringLiteral("[taken] already exists! ");
+        } else if (command == QLatin1String("new folder")) {
+            link = f.card + QStringLiteral("/New Folder ");
+            s.name(QString()); // looked at, then cancelled
+        } else {
+            link = dest + QStringLiteral("/item");
+            s.folder(dest).button(1);
+            asked = QStringLiteral("[item] already exists in %1, replace it?").arg(dest);
+        }
+        QVERIFY(QFile::link(nowhere, link));
+        QVERIFY(!QFileInfo::exists(link));
+
+        if (command == QLatin1String("rename"))
+            f.cmd.rename(f.card, QStringLiteral("item"));
+        else if (command == QLatin1String("copy"))
+            f.cmd.copy(f.card, QStringLiteral("item"));
+        else if (command == QLatin1String("move"))
+            f.cmd.move(f.card, QStringLiteral("item"));
+        else
+            f.cmd.newFolder(f.card);
+        QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+        if (command == QLatin1String("new folder"))
+            QCOMPARE(s.last(QStringLiteral("name"))->initial, QStringLiteral("New Folder (1)"));
+        else
+            QCOMPARE(s.messages(), QStringList {asked});
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), nowhere);
+        QCOMPARE(readBytes(source), QByteArray("new"));
+    }
+
+    // Closing the question "replace it?" without a button is no OK: nothing runs, and the
+    // entry in the destination stays as it was. Closed through the seam, and a real box
+    // closed with its key.
+    void replaceQuestionClosedKeepsEntry_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("realBox");
+        QTest::newRow("copy") << false << false;
+        QTest::newRow("move") << true << false;
+        QTest::newRow("copy, real box") << false << true;
+        QTest::newRow("move, real box") << true << true;
+    }
+
+    void replaceQuestionClosedKeepsEntry()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, realBox);
+        Fixture f;
+        const QString source = f.tree.createFile(QStringLiteral("mmc/mmca1/item"), "new");
+        const QString dest = f.tree.createDir(QStringLiteral("diska/dest"));
+        const QString existing = f.tree.createFile(QStringLiteral("diska/dest/item"), "old");
+        const QString question
+            = QStringLiteral("[item] already exists in %1, replace it?").arg(dest);
+        auto run = [&] {
+            move ? f.cmd.move(f.card, QStringLiteral("item"))
+                 : f.cmd.copy(f.card, QStringLiteral("item"));
+        };
+        if (realBox) {
+            ModalSeam::clear();
+            auto pick = [&dest](QWidget *picker) {
+                auto *view = picker->findChild<DirectoryView *>();
+                QVERIFY(view);
+                view->setDir(dest);
+                QVERIFY(ModalDriver::press(picker, QStringLiteral("SelectFolder")));
+            };
+            auto escape = [](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); };
+            // A further box (the confirmation) would mean the closed question counted as OK.
+            ModalDriver driver({pick, escape, escape});
+            run();
+            QCOMPARE(driver.handled(), 2);
+            QCOMPARE(driver.shownTexts, QStringList {question});
+        } else {
+            ModalScript s;
+            s.folder(dest).button(-1);
+            run();
+            QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
+            QCOMPARE(s.messages(), QStringList {question});
+        }
+        QVERIFY(f.commands.isEmpty());
+        QCOMPARE(readBytes(existing), QByteArray("old"));
+        QCOMPARE(readBytes(source), QByteArray("new"));
     }
 
     // Copy and move: the picker, the question before replacing an entry of the same name
