@@ -109,7 +109,10 @@ void TestOpenText::openTextStartsEdit()
         env);
     QVERIFY(m_fileManager->waitForStarted());
     VncClient manager;
-    QTRY_VERIFY_WITH_TIMEOUT(manager.connectTo(managerPort), 10000);
+    // Each wait for a program also ends when the program has: a failed start fails at once.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        manager.connectTo(managerPort) || m_fileManager->state() == QProcess::NotRunning, 10000);
+    QCOMPARE(m_fileManager->state(), QProcess::Running);
     // Each key waits for the screen to show the effect of the one before: a key that comes
     // before the menu is up would be lost.
     QImage before;
@@ -125,12 +128,13 @@ void TestOpenText::openTextStartsEdit()
     manager.key(XK_Return);
 
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read(QStringLiteral("TXTFile")), gbk, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT((m_editPid = m_staged.findProcess(QStringLiteral("Edit"))) > 0, 10000);
+    QVERIFY((m_editPid = m_staged.waitForProcess(QStringLiteral("Edit"), 10000)) > 0);
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(m_editPid)).symLinkTarget(),
              QFileInfo(m_staged.app()).canonicalFilePath());
 
     VncClient editor;
-    QTRY_VERIFY_WITH_TIMEOUT(editor.connectTo(editPort), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.connectTo(editPort) || !StagedApp::running(m_editPid), 10000);
+    QVERIFY2(StagedApp::running(m_editPid), "Edit ended before its screen came up");
     QTRY_VERIFY_WITH_TIMEOUT(editor.grab().pixel(textArea) == qRgb(255, 255, 255), 10000);
     editor.tap(textArea); // below the last line: the cursor goes to the end
     editor.key(XK_eacute); // "é" is A8 A6 in GBK, one byte E9 in ISO 8859-1

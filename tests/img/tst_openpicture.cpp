@@ -73,13 +73,16 @@ void TestOpenPicture::tapOnPictureOpensImg()
         = m_staged.start(m_staged.app() + "/filemanager",
                          {"-platform", QString("vnc:size=240x320:port=%1").arg(port)}, env);
     QVERIFY(m_fileManager->waitForStarted());
-    // A refused connection fails at once, so the tries follow each other quickly.
+    // A refused connection fails at once, so the tries follow each other quickly. Each wait
+    // for a program also ends when the program has: a failed start fails at once.
     VncClient viewer;
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(port), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        viewer.connectTo(port) || m_fileManager->state() == QProcess::NotRunning, 15000);
+    QCOMPARE(m_fileManager->state(), QProcess::Running);
     viewer.tap(at);
 
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("ImgFile"), sky, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT((m_imgPid = m_staged.findProcess("Img")) > 0, 10000);
+    QVERIFY((m_imgPid = m_staged.waitForProcess("Img", 10000)) > 0);
     QCOMPARE(QFileInfo(QString("/proc/%1/cwd").arg(m_imgPid)).symLinkTarget(),
              QFileInfo(m_staged.app()).canonicalFilePath());
 
@@ -101,7 +104,8 @@ void TestOpenPicture::tapOnPictureOpensImg()
                 return false;
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(shows(screen()), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(screen()) || !StagedApp::running(m_imgPid), 15000);
+    QVERIFY2(StagedApp::running(m_imgPid), "Img ended before it showed the picture");
     QCOMPARE(m_fileManager->state(), QProcess::Running);
 }
 

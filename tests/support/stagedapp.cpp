@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 
@@ -118,6 +119,26 @@ qint64 StagedApp::findProcess(const QString &name)
         }
     }
     return 0;
+}
+
+qint64 StagedApp::waitForProcess(const QString &name, int ms)
+{
+    qint64 pid = 0;
+    // Not QTRY_VERIFY: on a failed start that waits three times as long before it gives up.
+    QTest::qWaitFor([&] { return (pid = findProcess(name)) > 0; }, ms);
+    return pid;
+}
+
+bool StagedApp::running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the state follows the last ")".
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z'
+        && line.at(close + 2) != 'X';
 }
 
 void StagedApp::finish()

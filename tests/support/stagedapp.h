@@ -45,6 +45,10 @@ public:
     // The process that runs the staged program name (one the started programs started
     // themselves), 0 when there is none; a process found is ended with the others.
     qint64 findProcess(const QString &name);
+    // findProcess(name) once it appears, waiting at most ms; 0 when it did not appear.
+    qint64 waitForProcess(const QString &name, int ms);
+    // Whether the process runs yet: false once it has ended, even while nobody has reaped it.
+    static bool running(qint64 pid);
 
     // Ends the found processes, then the started ones, last started first, and goes back to
     // the directory that was current before enter().
