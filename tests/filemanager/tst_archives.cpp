@@ -504,8 +504,9 @@ private slots:
         s.button(0).button(0);
         QVERIFY(f.arc.unpack(archive));
         QVERIFY2(s.done(), qPrintable(s.problems().join('\n')));
-        QCOMPARE(seen.size(), 1);
-        QVERIFY2(seen.first().endsWith(destination), qPrintable(seen.first()));
+        // The unpacking comes last, after a look at the members.
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.last().endsWith(destination), qPrintable(seen.join('\n')));
         QCOMPARE(f.listed, QStringList {QStringLiteral("/")});
     }
 
