@@ -160,9 +160,9 @@ void TestBatch::hostileNames()
                                "`touch MARK2`;x"};
     for (const QString &f : files)
         b.tree.createFile("mmc/mmca1/" + f, f.toUtf8());
-    b.tree.createFile("mmc/mmca1/dir $HOME/inner", "inner");
+    b.tree.createFile("mmc/mmca1/dir $(touch MARK3)/inner", "inner");
     b.tree.createFile("mmc/mmca1/keep.txt", "keep");
-    const QStringList ticked = QStringList(files) << "dir $HOME";
+    const QStringList ticked = QStringList(files) << "dir $(touch MARK3)";
 
     F_File_6_N *s = b.open(operationItem(op));
     QVERIFY(s);
@@ -179,8 +179,8 @@ void TestBatch::hostileNames()
         QCOMPARE(readBytes(b.dest(f)), op == 3 ? QByteArray("<missing>") : f.toUtf8());
         QCOMPARE(QFileInfo::exists(b.card(f)), op == 1);
     }
-    QCOMPARE(readBytes(b.dest("dir $HOME/inner")), op == 3 ? "<missing>" : "inner");
-    QCOMPARE(QFileInfo::exists(b.card("dir $HOME")), op == 1);
+    QCOMPARE(readBytes(b.dest("dir $(touch MARK3)/inner")), op == 3 ? "<missing>" : "inner");
+    QCOMPARE(QFileInfo::exists(b.card("dir $(touch MARK3)")), op == 1);
     // Nothing else touched: the unticked file stays where it was and goes nowhere.
     QCOMPARE(readBytes(b.card("keep.txt")), QByteArray("keep"));
     QVERIFY(!QFileInfo::exists(b.dest("keep.txt")));
