@@ -180,7 +180,10 @@ void TestLearnedKeys::learnedKeysAfterRestart()
     QProcess *first = startFileManager(firstPort, VncClient::freePort());
     QVERIFY(first->waitForStarted());
     VncClient screen;
-    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(firstPort), 15000);
+    // Each wait for a program also ends when the program has: a failed start fails at once.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(firstPort) || first->state() == QProcess::NotRunning,
+                             15000);
+    QCOMPARE(first->state(), QProcess::Running);
     QImage shown;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(shown = screen.grab()).isNull() && shown.pixel(menuKey) != qRgb(0, 0, 0), 15000);
@@ -217,7 +220,9 @@ void TestLearnedKeys::learnedKeysAfterRestart()
     QProcess *second = startFileManager(port, imgPort);
     QVERIFY(second->waitForStarted());
     VncClient manager;
-    QTRY_VERIFY_WITH_TIMEOUT(manager.connectTo(port), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.connectTo(port) || second->state() == QProcess::NotRunning,
+                             15000);
+    QCOMPARE(second->state(), QProcess::Running);
     QTRY_VERIFY_WITH_TIMEOUT(
         !(shown = manager.grab()).isNull() && shown.pixel(menuKey) != qRgb(0, 0, 0), 15000);
     const quint32 up = keyOf("Key_Up"), down = keyOf("Key_Down"), left = keyOf("Key_Left");
@@ -242,7 +247,7 @@ void TestLearnedKeys::learnedKeysAfterRestart()
     manager.key(enter); // beach.jpg: the file manager starts Img
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("ImgFile"), holiday + "/beach.jpg", 10000);
     qint64 img = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((img = m_staged.findProcess("Img")) > 0, 10000);
+    QVERIFY((img = m_staged.waitForProcess("Img", 10000)) > 0);
 
     // What Img shows of each picture, from the same window built here.
     auto picture = [](const QString &path) {
@@ -273,7 +278,8 @@ void TestLearnedKeys::learnedKeysAfterRestart()
     };
     QVERIFY(!looksLike(sky, beach) && !looksLike(moon, beach) && !looksLike(moon, sky));
     VncClient viewer;
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(imgPort), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(imgPort) || !StagedApp::running(img), 15000);
+    QVERIFY2(StagedApp::running(img), "Img ended before its screen came up");
     QTRY_VERIFY_WITH_TIMEOUT(looksLike(viewer.grab(), beach), 15000);
     // Three pictures in the folder, so that each key's direction shows.
     const struct {

@@ -104,7 +104,9 @@ void TestScreens::sameLayoutOnVncAndX11()
                                    {"-platform", QString("vnc:size=240x320:port=%1").arg(port)});
     QVERIFY(vnc->waitForStarted());
     VncClient viewer;
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(port), 15000);
+    // The wait also ends when the file manager has: a failed start fails at once.
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.connectTo(port) || vnc->state() == QProcess::NotRunning, 15000);
+    QCOMPARE(vnc->state(), QProcess::Running);
     QImage onVnc;
     QTRY_VERIFY_WITH_TIMEOUT(drawn(onVnc = viewer.grab().convertToFormat(QImage::Format_RGB32)),
                              15000);

@@ -178,7 +178,10 @@ QProcessEnvironment TestVncScreen::screenEnvironment() const
 void TestVncScreen::servesOnLoopbackOnly()
 {
     VncClient screen;
-    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(m_port), 20000);
+    // The wait also ends when the session has: a failed start fails at once.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(m_port) || m_session.state() == QProcess::NotRunning,
+                             20000);
+    QCOMPARE(m_session.state(), QProcess::Running);
     // The file manager is on the screen: the phone's size, and not a blank frame.
     QImage shown;
     QTRY_VERIFY_WITH_TIMEOUT((shown = screen.grab()).size() == QSize(240, 320)
@@ -206,7 +209,10 @@ void TestVncScreen::servesOnLoopbackOnly()
 void TestVncScreen::everyProgramShowsOnTheOneScreen()
 {
     VncClient screen;
-    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(m_port), 20000);
+    // The wait also ends when the session has: a failed start fails at once.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.connectTo(m_port) || m_session.state() == QProcess::NotRunning,
+                             20000);
+    QCOMPARE(m_session.state(), QProcess::Running);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_info), 10000);
     const QProcessEnvironment env = screenEnvironment();
     const struct {

@@ -91,8 +91,10 @@ void TestWayland::listsTheCard()
     QTRY_COMPARE_WITH_TIMEOUT(Ini::read("File"), card, 15000);
     QImage shot;
     QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT((shot = screenshot()).size() == QSize(240, 320)
-                                  && FmTest::showsListedRows(shot, &why),
+    // The wait also ends when the file manager has: a failed start fails at once.
+    QTRY_VERIFY2_WITH_TIMEOUT(fm->state() == QProcess::NotRunning
+                                  || ((shot = screenshot()).size() == QSize(240, 320)
+                                      && FmTest::showsListedRows(shot, &why)),
                               qPrintable(why), 15000);
     QCOMPARE(fm->state(), QProcess::Running);
 }
