@@ -1,10 +1,9 @@
 #include "res_icon_reader.h"
 
-#include <QFile>
 #include <QHash>
 #include <QIcon>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImage>
+#include <QResource>
 
 namespace {
 
@@ -36,18 +35,25 @@ QString themeName(const QString &base)
     return names.value(base);
 }
 
-QPixmap render(const QString &resource, int size)
+// A drawing of common/icons as the build rendered it (bare premultiplied RGBA pixels): exact at
+// the sizes rendered there, otherwise scaled from the largest.
+QPixmap drawing(const QString &base, int size)
 {
-    if (!QFile::exists(resource))
+    const QString path = QStringLiteral(":/icons/%1/") + base;
+    const QResource rendered(path.arg(size));
+    const QByteArray pixels = rendered.uncompressedData();
+    if (pixels.size() == qsizetype(size) * size * 4) {
+        const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size, size,
+                           size * 4, QImage::Format_RGBA8888_Premultiplied);
+        // The conversion copies the pixels out of the buffer that ends here.
+        return QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    if (size == TARNEL_ICON_LARGEST)
         return QPixmap();
-    QSvgRenderer svg(resource);
-    if (!svg.isValid())
-        return QPixmap();
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    svg.render(&p);
-    return pm;
+    const QPixmap largest = drawing(base, TARNEL_ICON_LARGEST);
+    return largest.isNull()
+        ? largest
+        : largest.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -75,12 +81,14 @@ QPixmap RES_ICON_Reader::getIcon(const QString &name, int size) const
 
     QPixmap pm;
     const QString theme = themeName(base);
-    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
+    // Without a theme of the desktop's (no platform theme names one) Qt would look through
+    // its fallback, which holds applications' icons, not these.
+    if (!theme.isEmpty() && !QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(theme))
         pm = QIcon::fromTheme(theme).pixmap(size, size);
     if (pm.isNull())
-        pm = render(QStringLiteral(":/icons/%1.svg").arg(base), size);
+        pm = drawing(base, size);
     if (pm.isNull())
-        pm = render(QStringLiteral(":/icons/Unknown.svg"), size);
+        pm = drawing(QStringLiteral("Unknown"), size);
     cache->insert(key, pm);
     return pm;
 }

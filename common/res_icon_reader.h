@@ -5,8 +5,9 @@
 
 // Icons by the phone's resource names ("Dialog_Exclamatory_Mark.gif", "CST_Menu", ...).
 // A name is looked up in the desktop's icon theme first, then among our own drawings in
-// common/icons (the resource name without its extension, ".svg"). Unknown names give a
-// neutral drawing, never a null pixmap.
+// common/icons (the resource name without its extension), which the build renders at 16, 20
+// and 32 pixels; other sizes are scaled from the largest. Unknown names give a neutral
+// drawing, never a null pixmap.
 class RES_ICON_Reader {
 public:
     RES_ICON_Reader() = default;
