@@ -8,11 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
-QTextCodec *gbk_codec = QTextCodec::codecForName("GBK");
+QTextCodec *gbkCodec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    return codec;
+}
 
 QString CN(const QString &text)
 {
@@ -25,10 +30,14 @@ QString CN(const char *text)
 {
     if (!text)
         return QString();
-    const QByteArray bytes(text);
-    if (!gbk_codec)
+    const QByteArrayView bytes(text);
+    // GBK leaves ASCII as it is: the program's own texts need no codec (nor its start-up).
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
         return QString::fromLatin1(bytes);
-    return gbk_codec->toUnicode(bytes);
+    QTextCodec *codec = gbkCodec();
+    if (!codec)
+        return QString::fromLatin1(bytes);
+    return codec->toUnicode(bytes.data(), int(bytes.size()));
 }
 
 namespace Ini {
@@ -139,8 +148,14 @@ QString read(const QString &key)
 
 QString read(const QString &fileName, const QString &key)
 {
-    const QStringList lines = readLines(fileName);
-    for (const QString &line : lines) {
+    return Snapshot(fileName).value(key);
+}
+
+Snapshot::Snapshot(const QString &fileName) : m_lines(readLines(fileName)) { }
+
+QString Snapshot::value(const QString &key) const
+{
+    for (const QString &line : m_lines) {
         const QStringList pieces = splitLine(line);
         if (!pieces.isEmpty() && pieces.first() == key)
             return pieces.size() > 1 ? pieces.at(1) : QString(QLatin1String(""));

@@ -5,8 +5,8 @@
 
 class QTextCodec;
 
-// The process-wide GBK codec behind CN, looked up once before main runs.
-extern QTextCodec *gbk_codec;
+// The process-wide GBK codec behind CN, looked up when first needed.
+QTextCodec *gbkCodec();
 
 // Turns an 8-bit GBK text (one character per byte) into Unicode. Every fixed text of the
 // user interface goes through it; plain ASCII comes back unchanged.
@@ -33,6 +33,17 @@ QStringList readLines(const QString &fileName, bool *opened = nullptr);
 // Value of the first line of system.txt whose key is key; "" when none.
 QString read(const QString &key);
 QString read(const QString &fileName, const QString &key);
+
+// A settings file read once, for a window that looks up many keys when it is built: value()
+// answers as read() would have when the file was read.
+class Snapshot {
+public:
+    explicit Snapshot(const QString &fileName = QStringLiteral("system.txt"));
+    QString value(const QString &key) const;
+
+private:
+    QStringList m_lines;
+};
 
 // Rewrites system.txt with every line of that key set to key::value, whole or nothing.
 // A key that is not in the file is never added; a missing or empty file is not created.

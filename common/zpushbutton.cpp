@@ -4,6 +4,7 @@
 #include "res_icon_reader.h"
 #include "zmainwidget.h"
 
+#include <QStyleOptionButton>
 #include <algorithm>
 
 ZPushButton::ZPushButton(QWidget *parent, const char *name) : QPushButton(parent)
@@ -23,9 +24,14 @@ void ZPushButton::setPopup(QPopupMenu *menu)
 {
     m_popup = menu;
     setMenu(menu);
-    // Soft keys show no drop-down arrow: the whole key opens the menu.
-    setStyleSheet(menu ? QStringLiteral("QPushButton::menu-indicator { image: none; width: 0px; }")
-                       : QString());
+}
+
+void ZPushButton::initStyleOption(QStyleOptionButton *option) const
+{
+    QPushButton::initStyleOption(option);
+    // Without the menu flag the style neither draws the arrow nor keeps room for it.
+    if (m_popup)
+        option->features &= ~QStyleOptionButton::HasMenu;
 }
 
 void ZPushButton::press()

@@ -18,6 +18,10 @@ public:
     // button when there is no room below), or clicks. Returns at once in either case.
     void press();
 
+protected:
+    // A soft key shows no drop-down arrow for its menu: the whole key opens it.
+    void initStyleOption(QStyleOptionButton *option) const override;
+
 private:
     QPopupMenu *m_popup = nullptr;
 };

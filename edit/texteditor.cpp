@@ -61,21 +61,23 @@ TextEditor::TextEditor(bool editorMode, QWidget *parent, const char *name, Qt::W
     cst->getLeftBtn()->setPopup(mainMenu);
     setCSTWidget(cst);
 
+    const Ini::Snapshot system;
     for (int item : codecItems)
         codeMenu->setItemChecked(item, false);
-    const int row = EncodingTable::rowOfValue(iniRead(QStringLiteral("Codec")));
+    const int row = EncodingTable::rowOfValue(system.value(QStringLiteral("Codec")));
     F_codec = EncodingTable::codec(row);
     codeMenu->setItemChecked(codecItems[row], true);
 
-    askReplace = true;
-    const QString file = iniRead(QStringLiteral("TXTFile"));
-    load(file);
-    fileName = file;
-
-    const bool wrap = iniRead(QStringLiteral("newline")) != QLatin1String("0");
+    // The wrapping first: the text is then laid out once, not again for another mode.
+    const bool wrap = system.value(QStringLiteral("newline")) != QLatin1String("0");
     edit->setWordWrap(wrap ? 1 : 0);
     mainMenu->setItemChecked(wrapItem, wrap);
     mainMenu->setItemChecked(fullItem, false);
+
+    askReplace = true;
+    const QString file = system.value(QStringLiteral("TXTFile"));
+    load(file);
+    fileName = file;
 }
 
 void TextEditor::selectMenu(int id)

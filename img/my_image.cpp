@@ -16,11 +16,12 @@
 My_Image::My_Image(QWidget *parent) : ZMainWidget(parent)
 {
     setGeometry(0, 0, 240, 320);
-    const QString path = iniRead("ImgFile");
+    const Ini::Snapshot system;
+    const QString path = system.value(QStringLiteral("ImgFile"));
     static const char *const names[BindingCount]
         = {"Key_Up", "Key_Down", "Key_Left", "Key_Right", "Key_A", "Key_B", "Key_C", "Key_Enter"};
     for (int k = 0; k < BindingCount; ++k)
-        keys[k] = iniRead(names[k]).toInt();
+        keys[k] = system.value(QString::fromLatin1(names[k])).toInt();
 
     slideTimer = new QTimer(this);
     connect(slideTimer, &QTimer::timeout, this, &My_Image::qtime);

@@ -684,8 +684,8 @@ void TestSettings::codecsResolve_data()
 void TestSettings::codecsResolve()
 {
     QFETCH(QByteArray, name);
-    QVERIFY(gbk_codec);
-    QCOMPARE(gbk_codec, QTextCodec::codecForName("GBK"));
+    QVERIFY(gbkCodec());
+    QCOMPARE(gbkCodec(), QTextCodec::codecForName("GBK"));
     QVERIFY(QTextCodec::codecForName(name));
     QVERIFY(CN(static_cast<const char *>(nullptr)).isNull());
 }
