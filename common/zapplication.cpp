@@ -1,6 +1,7 @@
 #include "zapplication.h"
 
 #include "inputhold.h"
+#include "phonestyle.h"
 #include "qwsevent.h"
 #include "zbasedialog.h"
 #include "zmainwidget.h"
@@ -68,7 +69,7 @@ ZApplication::ZApplication(int &argc, char **argv, ClientType)
 {
     // One look on every platform: each would otherwise pick a style of its own (the VNC
     // platform Windows, X11 Fusion).
-    setStyle(QStringLiteral("Fusion"));
+    setStyle(new PhoneStyle);
     setFont(phoneFont());
 }
 
