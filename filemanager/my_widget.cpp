@@ -62,6 +62,29 @@ QTime now()
     return titleClock() ? titleClock()() : QTime::currentTime();
 }
 
+// The folder a listing of target shows: clean and absolute; the parent of the root is the
+// root (cleanPath keeps ".." above it: "/..").
+QString listedFolder(const QString &target)
+{
+    QString abs = QDir::cleanPath(QDir(target).absolutePath());
+    while (abs == QLatin1String("/..") || abs.startsWith(QLatin1String("/../")))
+        abs = abs.size() == 3 ? QStringLiteral("/") : abs.mid(3);
+    return abs;
+}
+
+// What a listing reads, and the key under which one already under way is taken over.
+FolderReader::Job listingJob(const QString &abs, DirLister::Sort sort, bool hidden)
+{
+    return [abs, sort, hidden](const std::atomic<bool> &stop) {
+        return DirLister::rows(abs, sort, hidden, true, &stop);
+    };
+}
+
+QString listingKey(const QString &abs, DirLister::Sort sort, bool hidden)
+{
+    return QString::number(int(sort)) + (hidden ? u'h' : u'-') + abs;
+}
+
 } // namespace
 
 void My_Widget::setClock(std::function<QTime()> c)
@@ -73,19 +96,34 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
 {
     // Settings rewrites of programs killed half way left their temporary files behind.
     Ini::removeStaleTemporaries();
+    // The settings as they are now, read once for all that is built here (nothing here
+    // writes them before the first listing).
+    const Ini::Snapshot system;
     // The password comes before anything is built: a refused start shows no window.
-    if (!iniRead(QStringLiteral("PassWord")).isEmpty() && F_Login::getDirectory().isNull()) {
+    if (!system.value(QStringLiteral("PassWord")).isEmpty() && F_Login::getDirectory().isNull()) {
         m_refused = true;
         return;
     }
 
     TN = 0;
     m_keyState = 2;
-    m_keyEnter = iniRead(QStringLiteral("Key_Enter")).toInt();
-    m_keyUp = iniRead(QStringLiteral("Key_Up")).toInt();
-    m_keyDown = iniRead(QStringLiteral("Key_Down")).toInt();
-    m_keyLeft = iniRead(QStringLiteral("Key_Left")).toInt();
-    m_keyRight = iniRead(QStringLiteral("Key_Right")).toInt();
+    m_keyEnter = system.value(QStringLiteral("Key_Enter")).toInt();
+    m_keyUp = system.value(QStringLiteral("Key_Up")).toInt();
+    m_keyDown = system.value(QStringLiteral("Key_Down")).toInt();
+    m_keyLeft = system.value(QStringLiteral("Key_Left")).toInt();
+    m_keyRight = system.value(QStringLiteral("Key_Right")).toInt();
+
+    m_folderReader = new FolderReader(this);
+    connect(m_folderReader, &FolderReader::ready, this, &My_Widget::showListing);
+    // The start folder is read while the window builds itself (its fonts take longest);
+    // the first listing below takes that reading over.
+    m_file = system.value(QStringLiteral("File"));
+    if (m_file.startsWith(QLatin1Char('/')) && Fs::isDir(m_file)) {
+        const QString abs = listedFolder(m_file);
+        const auto sort = DirLister::sortFromTaxis(system.value(QStringLiteral("Taxis")));
+        const bool hidden = system.value(QStringLiteral("Hide")) == QLatin1String("1");
+        m_folderReader->start(listingKey(abs, sort, hidden), listingJob(abs, sort, hidden));
+    }
 
     m_list = new My_ListBox(this);
     setContentWidget(m_list);
@@ -98,8 +136,6 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
     connect(m_pressTimer, &QTimer::timeout, this, &My_Widget::qtime);
     m_list->setPressTimer(m_pressTimer);
     connect(m_list, &UTIL_ListBox::clicked, this, &My_Widget::itemClicked);
-    m_folderReader = new FolderReader(this);
-    connect(m_folderReader, &FolderReader::ready, this, &My_Widget::showListing);
 
     getTitleBarWidget()->setText(titleText(now()));
     m_clockTimer = new QTimer(this);
@@ -115,15 +151,14 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
         connect(m_cst->getRightBtn(), &QPushButton::clicked, app, &ZApplication::slotQuickQuit);
 
     buildMenus();
-    applyListingOptions();
+    applyListingOptions(system);
 
-    m_window = iniRead(QStringLiteral("window"));
+    m_window = system.value(QStringLiteral("window"));
     if (m_window == QLatin1String("1")) {
         m_systemMenu->setItemChecked(idFullscrn, true);
         setGeometry(fullScreenGeometry());
     }
 
-    m_file = iniRead(QStringLiteral("File"));
     if (!m_file.isEmpty() && Fs::isDir(m_file))
         qListBox(m_file);
     else
@@ -243,11 +278,11 @@ void My_Widget::fillExtras()
     }
 }
 
-void My_Widget::applyListingOptions()
+void My_Widget::applyListingOptions(const Ini::Snapshot &system)
 {
-    m_hide = iniRead(QStringLiteral("Hide"));
+    m_hide = system.value(QStringLiteral("Hide"));
     setHidden(m_hide == QLatin1String("1"));
-    m_taxis = iniRead(QStringLiteral("Taxis"));
+    m_taxis = system.value(QStringLiteral("Taxis"));
     setSort(DirLister::sortFromTaxis(m_taxis));
 }
 
@@ -326,10 +361,7 @@ void My_Widget::qListBox(QString path)
         shell(target);
         return;
     }
-    QString abs = QDir::cleanPath(QDir(target).absolutePath());
-    // cleanPath keeps ".." above the root ("/.."); the parent of the root is the root.
-    while (abs == QLatin1String("/..") || abs.startsWith(QLatin1String("/../")))
-        abs = abs.size() == 3 ? QStringLiteral("/") : abs.mid(3);
+    const QString abs = listedFolder(target);
     m_dir.setPath(abs);
     m_list->clear();
     m_list->Idir(abs);
@@ -338,9 +370,8 @@ void My_Widget::qListBox(QString path)
     // ticking, shows that the folder is being read, and drops what was meant for rows.
     const DirLister::Sort sort = DirLister::sortOf(m_dir.sorting());
     const bool hidden = m_dir.filter().testFlag(QDir::Hidden);
-    const bool now = m_folderReader->read([abs, sort, hidden](const std::atomic<bool> &stop) {
-        return DirLister::rows(abs, sort, hidden, true, &stop);
-    });
+    const bool now
+        = m_folderReader->read(listingJob(abs, sort, hidden), listingKey(abs, sort, hidden));
     if (now)
         showListing(m_folderReader->takeResult());
     else

@@ -18,11 +18,13 @@ class QTimer;
 class UTIL_CST;
 class UTIL_ListBoxItem;
 class ZPushButton;
+class FolderReader;
+namespace Ini {
+class Snapshot;
+}
 
 // The file manager's main window: the folder list, the title with its clock, the soft keys
 // and the menus from which every command starts.
-class FolderReader;
-
 class My_Widget : public ZMainWidget {
     Q_OBJECT
 public:
@@ -85,7 +87,7 @@ protected:
 private:
     void buildMenus();
     void fillExtras();
-    void applyListingOptions();
+    void applyListingOptions(const Ini::Snapshot &system);
     void setSort(int taxis); // 0 name, 1 time, 2 size
     void setHidden(bool on);
     void toggleFullScreen();

@@ -32,7 +32,13 @@ void FolderReader::setWaitMs(int ms)
     waitMs = std::max(0, ms);
 }
 
-bool FolderReader::read(Job job)
+void FolderReader::start(const QString &key, Job job)
+{
+    launch(std::move(job));
+    m_key = key;
+}
+
+void FolderReader::launch(Job job)
 {
     abandon();
     auto run = std::make_shared<Run>();
@@ -49,6 +55,16 @@ bool FolderReader::read(Job job)
         QMetaObject::invokeMethod(
             this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
+}
+
+bool FolderReader::read(Job job, const QString &key)
+{
+    // Only a listing begun by start() is taken over: one that read() began may be older
+    // than what the caller now asks for (a folder listed again after a command).
+    if (key.isEmpty() || !m_run || key != m_key)
+        launch(std::move(job));
+    m_key.clear();
+    const std::shared_ptr<Run> run = m_run;
     if (waitMs == 0)
         return false;
     std::unique_lock lock(run->mutex);
@@ -72,6 +88,7 @@ void FolderReader::abandon()
     if (m_run)
         m_run->stop = true;
     m_run.reset();
+    m_key.clear();
     // A stopped listing ends within one share of entries.
     if (m_thread.joinable())
         m_thread.join();
@@ -81,6 +98,8 @@ void FolderReader::finish(const std::shared_ptr<Run> &run)
 {
     if (run != m_run)
         return; // abandoned, or already taken by read()
+    if (!m_key.isEmpty())
+        return; // begun by start(): kept for the read() that takes it over
     if (m_thread.joinable())
         m_thread.join();
     m_run.reset();

@@ -24,8 +24,12 @@ public:
     explicit FolderReader(QObject *parent = nullptr);
     ~FolderReader() override;
 
-    // True when the listing finished within the wait; result() then holds it.
-    bool read(Job job);
+    // True when the listing finished within the wait; result() then holds it. A listing
+    // that start() began under the same key is taken over instead of read again.
+    bool read(Job job, const QString &key = QString());
+    // Begins reading without waiting: the folder is read while the caller does other work
+    // (a window builds itself), and the read() of the same key that follows finds it done.
+    void start(const QString &key, Job job);
     DirLister::Listing takeResult();
     void abandon();
     bool busy() const { return bool(m_run); }
@@ -43,10 +47,12 @@ signals:
 
 private:
     struct Run;
+    void launch(Job job);
     void finish(const std::shared_ptr<Run> &run);
 
     std::shared_ptr<Run> m_run;
     std::thread m_thread;
+    QString m_key;
     DirLister::Listing m_result;
 };
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ private slots:
     void leavingAFolderBeingReadAbandonsIt();
     void multiSelectTicksOnlyRowsOfItsListing();
     void pickerOpensAlongAPathAsFoldersArrive();
+    void readTakesOverOnlyWhatStartBegan();
 
 private:
     void bindKeys();
@@ -319,6 +321,81 @@ void TestLongListing::pickerOpensAlongAPathAsFoldersArrive()
     QCOMPARE(view.fullPath(left), m_huge);
     QVERIFY(!left->isExpanded());
     QVERIFY(!left->data(0, Qt::DisplayRole).toString().contains(FolderReader::readingText()));
+}
+
+// A window begins reading its start folder before it builds itself: the first listing of
+// that folder takes the reading over instead of reading again. Nothing else is taken over:
+// not another folder, not a listing that an earlier read() began (it may be older than the
+// folder now is), and a started listing never arrives by itself.
+void TestLongListing::readTakesOverOnlyWhatStartBegan()
+{
+    const auto listing = [](const QString &name) {
+        DirLister::Listing l;
+        l.names << name;
+        l.dirs << false;
+        return l;
+    };
+    std::atomic<int> runs {0};
+    const auto job = [&](const QString &name) {
+        return [&runs, listing, name](const std::atomic<bool> &) {
+            ++runs;
+            return listing(name);
+        };
+    };
+
+    FolderReader reader;
+    QSignalSpy ready(&reader, &FolderReader::ready);
+    // Taken over, even when it ended while the events went on meanwhile.
+    reader.start(QStringLiteral("k"), job(QStringLiteral("started")));
+    QTest::qWait(50);
+    QVERIFY(ready.isEmpty());
+    QVERIFY(reader.read(job(QStringLiteral("again")), QStringLiteral("k")));
+    QCOMPARE(reader.takeResult().names, QStringList {QStringLiteral("started")});
+    QCOMPARE(runs.load(), 1);
+
+    // Another key: what was started is stopped and dropped.
+    std::atomic<bool> stopped {false};
+    reader.start(QStringLiteral("k"), [&stopped](const std::atomic<bool> &stop) {
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped = true;
+        return DirLister::Listing {};
+    });
+    QVERIFY(reader.read(job(QStringLiteral("other")), QStringLiteral("j")));
+    QVERIFY(stopped);
+    QCOMPARE(reader.takeResult().names, QStringList {QStringLiteral("other")});
+
+    // A started listing that a read() took over but did not wait out arrives later.
+    FolderReader::setWaitMs(1);
+    std::atomic<bool> slowDone {false};
+    reader.start(QStringLiteral("k"), [&](const std::atomic<bool> &) {
+        while (!slowDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return listing(QStringLiteral("slow"));
+    });
+    QVERIFY(!reader.read(job(QStringLiteral("unused")), QStringLiteral("k")));
+    slowDone = true;
+    QTRY_COMPARE(ready.size(), 1);
+    QCOMPARE(ready.takeFirst().at(0).value<DirLister::Listing>().names,
+             QStringList {QStringLiteral("slow")});
+
+    // A read() that went on without its caller is not taken over by the next one.
+    std::atomic<bool> release {false};
+    QVERIFY(!reader.read(
+        [&](const std::atomic<bool> &) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return listing(QStringLiteral("old"));
+        },
+        QStringLiteral("k")));
+    release = true;
+    FolderReader::setWaitMs(50);
+    runs = 0;
+    QVERIFY(reader.read(job(QStringLiteral("new")), QStringLiteral("k")));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(reader.takeResult().names, QStringList {QStringLiteral("new")});
+    QTest::qWait(20);
+    QVERIFY(ready.isEmpty());
 }
 
 TARNEL_TEST_MAIN(TestLongListing)
