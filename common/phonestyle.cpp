@@ -11,15 +11,16 @@ void PhoneStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
                                     QPainter *painter, const QWidget *widget) const
 {
     const QRect r = option->rect;
-    if (control != CC_ScrollBar || r.height() <= StripRows) {
+    // Strips only where they are pixel for pixel Fusion's: on a screen of one device pixel a
+    // pixel (at 3 some of Fusion's scaled parts round differently).
+    const bool plainPixels = painter->device() && painter->device()->devicePixelRatioF() == 1.0;
+    if (control != CC_ScrollBar || r.height() <= StripRows || !plainPixels) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     for (int top = r.top(); top <= r.bottom(); top += StripRows) {
         const int rows = std::min(StripRows, r.bottom() + 1 - top);
-        QImage strip(QSize(r.width(), rows) * dpr, QImage::Format_ARGB32_Premultiplied);
-        strip.setDevicePixelRatio(dpr);
+        QImage strip(r.width(), rows, QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::transparent);
         {
             QPainter p(&strip);

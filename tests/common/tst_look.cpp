@@ -35,9 +35,10 @@ int threadCount()
                    .size());
 }
 
-QImage painted(QStyle *style, const QStyleOptionSlider &option)
+QImage painted(QStyle *style, const QStyleOptionSlider &option, qreal dpr)
 {
-    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(option.rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     QPainter p(&image);
     style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p);
@@ -66,16 +67,21 @@ void TestLook::scrollBarsAsFusion_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("pressed");
-    QTest::newRow("short") << Qt::Vertical << QSize(12, 60) << 0 << false;
-    QTest::newRow("one strip") << Qt::Vertical << QSize(12, PhoneStyle::StripRows) << 3 << false;
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("short") << Qt::Vertical << QSize(12, 60) << 0 << false << 1.0;
+    QTest::newRow("one strip") << Qt::Vertical << QSize(12, PhoneStyle::StripRows) << 3 << false
+                               << 1.0;
     QTest::newRow("one row more") << Qt::Vertical << QSize(12, PhoneStyle::StripRows + 1) << 3
-                                  << false;
-    QTest::newRow("list") << Qt::Vertical << QSize(12, 280) << 0 << false;
-    QTest::newRow("list, moved") << Qt::Vertical << QSize(12, 280) << 57 << false;
-    QTest::newRow("list, at the end") << Qt::Vertical << QSize(12, 280) << 100 << false;
-    QTest::newRow("handle pressed") << Qt::Vertical << QSize(12, 280) << 40 << true;
-    QTest::newRow("wide and tall") << Qt::Vertical << QSize(40, 777) << 21 << false;
-    QTest::newRow("horizontal") << Qt::Horizontal << QSize(240, 12) << 30 << false;
+                                  << false << 1.0;
+    QTest::newRow("list") << Qt::Vertical << QSize(12, 280) << 0 << false << 1.0;
+    QTest::newRow("list, moved") << Qt::Vertical << QSize(12, 280) << 57 << false << 1.0;
+    QTest::newRow("list, at the end") << Qt::Vertical << QSize(12, 280) << 100 << false << 1.0;
+    QTest::newRow("handle pressed") << Qt::Vertical << QSize(12, 280) << 40 << true << 1.0;
+    QTest::newRow("wide and tall") << Qt::Vertical << QSize(40, 777) << 21 << false << 1.0;
+    QTest::newRow("horizontal") << Qt::Horizontal << QSize(240, 12) << 30 << false << 1.0;
+    QTest::newRow("list, 1.5 pixels a pixel")
+        << Qt::Vertical << QSize(12, 281) << 10 << false << 1.5;
+    QTest::newRow("list, 3 pixels a pixel") << Qt::Vertical << QSize(12, 281) << 10 << false << 3.0;
 }
 
 void TestLook::scrollBarsAsFusion()
@@ -84,6 +90,7 @@ void TestLook::scrollBarsAsFusion()
     QFETCH(QSize, size);
     QFETCH(int, value);
     QFETCH(bool, pressed);
+    QFETCH(qreal, dpr);
     QScrollBar bar(orientation);
     bar.setRange(0, 100);
     bar.setPageStep(40);
@@ -106,8 +113,8 @@ void TestLook::scrollBarsAsFusion()
     }
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     PhoneStyle phone;
-    const QImage expected = painted(fusion.get(), option);
-    const QImage actual = painted(&phone, option);
+    const QImage expected = painted(fusion.get(), option, dpr);
+    const QImage actual = painted(&phone, option, dpr);
     QCOMPARE(actual, expected);
 }
 
