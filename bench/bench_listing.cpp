@@ -276,12 +276,8 @@ int main(int argc, char **argv)
     ZApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool withQDir = args.removeAll(QStringLiteral("--qdir")) > 0;
-    if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i >= 0 && i + 1 < args.size()) {
-        runs = std::max(1, args.at(i + 1).toInt());
-        args.remove(i, 2);
-    }
-    const QString dir
-        = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnel-bench") : args.first();
+    runs = Bench::takeRuns(args, runs);
+    const QString dir = Bench::baseFolder(args);
     if (!Fixture::ensure(dir, false)) {
         std::fprintf(stderr, "bench_listing: cannot build the fixture in %s\n", qPrintable(dir));
         return 1;

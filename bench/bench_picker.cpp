@@ -36,13 +36,8 @@ int main(int argc, char **argv)
 {
     ZApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int runs = 5;
-    if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i >= 0 && i + 1 < args.size()) {
-        runs = std::max(1, args.at(i + 1).toInt());
-        args.remove(i, 2);
-    }
-    const QString base
-        = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnel-bench") : args.first();
+    const int runs = Bench::takeRuns(args, 5);
+    const QString base = Bench::baseFolder(args);
     const QString dir = base + QStringLiteral("/picker");
     if (!ensureFolders(dir)) {
         std::fprintf(stderr, "bench_picker: cannot make the folders in %s\n", qPrintable(dir));

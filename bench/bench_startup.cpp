@@ -29,10 +29,8 @@ bool write(const QString &path, const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    int runs = 21;
-    if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i >= 0 && i + 1 < args.size())
-        runs = std::max(1, args.at(i + 1).toInt());
+    QStringList args = app.arguments();
+    const int runs = Bench::takeRuns(args, 21);
 
     // An application folder of its own, with what each program opens.
     QTemporaryDir appDir;

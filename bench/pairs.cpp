@@ -1,5 +1,6 @@
 #include "pairs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -78,6 +79,21 @@ QString quoted(const QString &path)
     QString q = path;
     q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+int takeRuns(QStringList &args, int fallback)
+{
+    const qsizetype i = args.indexOf(QStringLiteral("--runs"));
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const int runs = std::max(1, args.at(i + 1).toInt());
+    args.remove(i, 2);
+    return runs;
+}
+
+QString baseFolder(const QStringList &args)
+{
+    return args.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnel-bench") : args.first();
 }
 
 } // namespace Bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -35,5 +36,11 @@ QString machine();
 
 // A single-quoted shell word of one of our own paths.
 QString quoted(const QString &path);
+
+// Takes "--runs N" out of args: N (at least 1), or fallback when it is not given.
+int takeRuns(QStringList &args, int fallback);
+
+// The folder a benchmark builds its files in: the first argument, else $TMPDIR/tarnel-bench.
+QString baseFolder(const QStringList &args);
 
 } // namespace Bench
