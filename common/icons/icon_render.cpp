@@ -56,7 +56,7 @@ int main(int argc, char **argv)
             if (!QDir().mkpath(dir) || image.bytesPerLine() != size * 4
                 || !f.open(QIODevice::WriteOnly)
                 || f.write(reinterpret_cast<const char *>(image.constBits()), bytes) != bytes
-                || !f.commit()) {
+                || !f.flush() || !f.commit()) {
                 std::fprintf(stderr, "icon_render: cannot write %s\n", qPrintable(file));
                 return 1;
             }
