@@ -118,7 +118,8 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
     // The start folder is read while the window builds itself (its fonts take longest);
     // the first listing below takes that reading over.
     m_file = system.value(QStringLiteral("File"));
-    if (m_file.startsWith(QLatin1Char('/')) && Fs::isDir(m_file)) {
+    const bool startFolderExists = !m_file.isEmpty() && Fs::isDir(m_file);
+    if (startFolderExists && m_file.startsWith(QLatin1Char('/'))) {
         const QString abs = listedFolder(m_file);
         const auto sort = DirLister::sortFromTaxis(system.value(QStringLiteral("Taxis")));
         const bool hidden = system.value(QStringLiteral("Hide")) == QLatin1String("1");
@@ -159,7 +160,7 @@ My_Widget::My_Widget(QWidget *parent) : ZMainWidget(CN("DodovIre"), true, parent
         setGeometry(fullScreenGeometry());
     }
 
-    if (!m_file.isEmpty() && Fs::isDir(m_file))
+    if (startFolderExists)
         qListBox(m_file);
     else
         qListBox(Places::resolve(QString::fromLatin1(Places::Card)));
