@@ -1,7 +1,9 @@
 #include "phonestyle.h"
+#include "qpopupmenu.h"
 #include "res_icon_reader.h"
 #include "tarneltest.h"
 #include "util_listbox.h"
+#include "zpushbutton.h"
 
 #include <QDir>
 #include <QPainter>
@@ -21,6 +23,7 @@ private slots:
     void tallListPaintsOnItsOwnThread();
     void scrollBarsAsFusion_data();
     void scrollBarsAsFusion();
+    void softKeyWithMenuShowsNoArrow();
     void iconsAsTheirDrawings_data();
     void iconsAsTheirDrawings();
     void iconsAtOtherSizes();
@@ -116,6 +119,23 @@ void TestLook::scrollBarsAsFusion()
     const QImage expected = painted(fusion.get(), option, dpr);
     const QImage actual = painted(&phone, option, dpr);
     QCOMPARE(actual, expected);
+}
+
+// A soft key whose press opens a menu looks as the same key without one: no drop-down arrow,
+// no room kept for it.
+void TestLook::softKeyWithMenuShowsNoArrow()
+{
+    QPopupMenu menu(nullptr, "menu");
+    menu.insertItem(QStringLiteral("About    "));
+    ZPushButton plain(nullptr, "plain");
+    ZPushButton withMenu(nullptr, "with_menu");
+    for (ZPushButton *key : {&plain, &withMenu}) {
+        key->setText(QStringLiteral("Menu"));
+        key->resize(80, 24);
+    }
+    withMenu.setPopup(&menu);
+    QCOMPARE(withMenu.sizeHint(), plain.sizeHint());
+    QCOMPARE(withMenu.grab().toImage(), plain.grab().toImage());
 }
 
 void TestLook::iconsAsTheirDrawings_data()
